@@ -1,0 +1,79 @@
+// Frame presentation: turns the display page into what the window shows.
+//
+// Owns
+//   - The three DisplayFrames and their FrameState protocol, the frame counters, auto_display,
+//     page_lock, force_rebuild, previous_frame_valid and frame_thread's build cache.
+//   - The window-thread state: window size, display mode, page texture (present/window.cpp).
+//
+// Threads
+//   - frame_thread: build_frame (reads the display page without a lock), writes only frames in
+//     state Building.
+//   - window thread: present_frame, redisplay_tick, on_reshape, cycle_display_mode; reads only
+//     the frame in state Showing. The choice-and-mark steps of both sides run under
+//     frame_choice_lock so that no frame changes owner half-way.
+//   - program thread: acquire_page_lock / release_page_lock around a change of the display
+//     page's identity or size; auto_display is set by input_fields and end_program.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace ulm {
+
+enum FrameState : std::int32_t { Empty = 1, Building = 2, Ready = 3, Showing = 4 };
+
+struct DisplayFrame {
+    std::atomic<std::int32_t> state{Empty};
+    std::int64_t order = 0;
+    // width x height pixels, each 0xAARRGGBB (bytes blue, green, red, alpha in memory).
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t capacity = 0;  // bytes; only grows
+};
+
+enum DisplayMode : std::int32_t { Windowed = 0, FullScreenStretched = 1, FullScreenAspect = 2 };
+
+struct PresentState {
+    std::array<DisplayFrame, 3> frames;
+    std::mutex frame_choice_lock;
+
+    std::atomic<std::int64_t> frame_order{1};
+    std::atomic<std::int64_t> last_built_order{0};
+    std::int64_t last_shown_order = 0;  // window thread only
+
+    // 1 automatic, -1 build one more frame then 0, 0 on request only.
+    std::atomic<std::int32_t> auto_display{1};
+    // 0 free, 1 requested by the program thread, 2 granted by frame_thread.
+    std::atomic<std::int32_t> page_lock{0};
+    std::atomic<bool> force_rebuild{false};
+    std::atomic<bool> previous_frame_valid{false};
+    std::atomic<std::uint32_t> frame_count{0};
+    std::atomic<bool> frame_thread_started{false};
+
+    // frame_thread's build cache: the page bytes and palette as last converted.
+    std::vector<std::uint8_t> cache_pixels;
+    std::array<std::uint32_t, 256> cache_palette{};
+
+    // Window-thread state (mode_request and smooth_scaling are also set from key_down).
+    std::int32_t window_width = 640;
+    std::int32_t window_height = 400;
+    std::atomic<std::int32_t> display_mode{Windowed};
+    std::atomic<std::int32_t> smooth_scaling{0};
+    std::atomic<std::int32_t> mode_request{-1};
+    std::int32_t reshape_pending = 0;
+    std::int32_t window_resized = 0;
+    std::uint32_t page_texture = 0;
+    std::int32_t texture_width = 0, texture_height = 0;  // stored (possibly padded) size
+    bool busy = false;
+};
+
+// Program thread: around a change of the display page's identity, size, text grid or font.
+// Both do nothing unless auto_display is non-zero and frame_thread has been started.
+void acquire_page_lock();
+void release_page_lock();
+
+}  // namespace ulm

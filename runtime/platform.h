@@ -1,0 +1,56 @@
+// The platform services the runtime needs, behind small interfaces so that every layer below
+// the window runs headless: message boxes, the millisecond clock and the calendar.
+//
+// Real implementations: runtime/platform.cpp (standard error for message boxes when there is no
+// display, the steady clock, the C library's calendar) and the X11 dialog of the window layer.
+// Tests install scripted ones (tests/support).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace ulm {
+
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { Ok, Yes, No, Failed };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Blocks the calling thread until the user answers. `system_modal` asks the box to stay above
+    // the program's window. Failed when no box could be shown.
+    virtual BoxAnswer show(const std::string& title, const std::string& text, BoxButtons buttons,
+                           bool system_modal) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds of real time since the process started; monotonic, wraps at 2^32.
+    virtual std::uint32_t run_time_ms() = 0;
+    // Calendar time in whole seconds since the epoch, or -1 when there is none.
+    virtual std::int64_t calendar_seconds() = 0;
+    // Local broken-down time of t; false when it cannot be converted.
+    virtual bool local_time(std::int64_t t, std::tm& out) = 0;
+};
+
+// Writes each box to standard error; OK boxes answer Ok, Yes/No boxes answer Yes.
+class StderrMessageBoxes final : public MessageBoxes {
+public:
+    BoxAnswer show(const std::string& title, const std::string& text, BoxButtons buttons,
+                   bool system_modal) override;
+};
+
+// std::chrono::steady_clock from process start, time() and localtime_r().
+class SystemClock final : public Clock {
+public:
+    std::uint32_t run_time_ms() override;
+    std::int64_t calendar_seconds() override;
+    bool local_time(std::int64_t t, std::tm& out) override;
+};
+
+StderrMessageBoxes& stderr_message_boxes();
+SystemClock& system_clock();
+
+}  // namespace ulm

@@ -1,0 +1,130 @@
+// Input and program lifecycle: the runtime's shared state and the services of subsystem 4.
+//
+// Owns
+//   - Runtime, the one instance of all shared state, grouped by subsystem: lifecycle flags,
+//     errors, pages (screen/), frames (present/), keyboard, time base and low_memory.
+//     rt() is the process's instance; reset_runtime() makes a fresh one (tests, start-up).
+//   - raise_error / error_message / show_error_dialog, the statement boundary (statement_hook),
+//     the time base and date_text. Start-up, threads, keyboard and line input are declared in
+//     runtime/lifecycle.h, runtime/keyboard.h and runtime/input.h.
+//
+// Threads
+//   - Lifecycle flags are std::atomic; stop_program, exit_requested, close_requested and
+//     stopped_threads only ever gain bits. pending_event is cleared only by the program thread.
+//   - pending_error / error_line belong to the program thread.
+//   - low_memory: the KeyBuffer slots are published by a release store of the tail (window
+//     thread) and freed by a release store of the head (program thread); see runtime/keyboard.h.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "present/present.h"
+#include "runtime/platform.h"
+#include "screen/screen.h"
+
+namespace ulm {
+
+// Offsets into low_memory (the emulated PC BIOS data area starts at 1024).
+namespace lowmem {
+inline constexpr std::size_t kSize = 1114099;
+inline constexpr std::size_t kBiosBase = 1024;
+inline constexpr std::size_t kKeyboardFlags0 = 1047;  // 0x417
+inline constexpr std::size_t kKeyboardFlags1 = 1048;  // 0x418
+inline constexpr std::size_t kKeyBufferHead = 1050;   // 0x41A, relative to kBiosBase
+inline constexpr std::size_t kKeyBufferTail = 1052;   // 0x41C
+inline constexpr std::size_t kKeyBufferFirstSlot = 30;  // relative offsets 30..60
+inline constexpr std::size_t kKeyBufferLastSlot = 60;
+inline constexpr std::size_t kTickCount = 1132;         // 0x46C..0x46E, least significant first
+inline constexpr std::size_t kKeyboardFlags2 = 1174;    // 0x496
+}  // namespace lowmem
+
+struct Lifecycle {
+    std::atomic<std::int32_t> pending_event{0};
+    std::atomic<std::uint8_t> suspended{0};  // bit 0: Pause
+    std::atomic<std::uint8_t> stop_program{0};
+    std::atomic<std::uint8_t> exit_requested{0};
+    std::atomic<std::uint32_t> close_requested{0};
+    std::atomic<std::uint32_t> stopped_threads{0};  // 1 program thread parked, 2 event timer done
+};
+
+struct ErrorState {
+    std::atomic<std::int32_t> pending_error{0};
+    std::uint32_t error_line = 0;
+};
+
+struct KeyboardState {
+    std::mutex held_keys_lock;  // window thread and frame_thread (sync_lock_keys) both change it
+    std::vector<std::uint32_t> held_keys;
+};
+
+struct TimeBase {
+    std::uint32_t start_clock = 0;
+    std::uint32_t start_ms_of_day = 0;
+};
+
+struct ProcessInfo {
+    std::vector<std::string> args;  // args[0] is the program's path as started
+    std::string start_directory;
+    std::string command_tail;  // arguments after the program name, joined with blanks
+};
+
+struct Runtime {
+    Lifecycle life;
+    ErrorState errors;
+    PageStore pages;
+    PresentState present;
+    KeyboardState keyboard;
+    TimeBase time;
+    ProcessInfo process;
+    std::vector<std::uint8_t> low_memory = std::vector<std::uint8_t>(lowmem::kSize, 0);
+    MessageBoxes* boxes = &stderr_message_boxes();
+    Clock* clock = &system_clock();
+};
+
+Runtime& rt();
+// Replaces the runtime with a fresh one using the given services (nullptr: the system ones).
+// Only while no runtime thread is running.
+void reset_runtime(MessageBoxes* boxes = nullptr, Clock* clock = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Errors (runtime/errors.cpp)
+// ---------------------------------------------------------------------------------------------
+inline bool error_pending() {
+    return rt().errors.pending_error.load(std::memory_order_relaxed) != 0;
+}
+void raise_error(std::int32_t n);
+const char* error_message(std::int32_t n);
+void show_error_dialog();
+// Ends the process (or, in the headless host, the program run) with the given code.
+[[noreturn]] void exit_process(int code);
+
+// ---------------------------------------------------------------------------------------------
+// The statement boundary (runtime/lifecycle.cpp)
+// ---------------------------------------------------------------------------------------------
+void statement_hook(std::uint32_t line);
+// After every statement of the clock program: one load and test while nothing is pending.
+inline void end_of_statement(std::uint32_t line) {
+    if (rt().life.pending_event.load(std::memory_order_acquire) != 0) statement_hook(line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time (runtime/time.cpp)
+// ---------------------------------------------------------------------------------------------
+void establish_time_base();
+void update_tick_count();
+RtString date_text();
+std::uint32_t run_time_ms();
+
+}  // namespace ulm
+
+namespace ulm {
+// How the process ends. The default handler calls std::exit; the headless host and tests install
+// their own (which must not return either, e.g. by parking or throwing on their own thread).
+using ExitHandler = void (*)(int code);
+void set_exit_handler(ExitHandler handler);
+}  // namespace ulm

@@ -1,0 +1,308 @@
+// The page model: page records, the mode switch, colours and clearing.
+#include <algorithm>
+#include <cstring>
+
+#include "present/present.h"
+#include "runtime/runtime.h"
+#include "screen/screen.h"
+
+namespace ulm {
+
+namespace {
+
+
+// Built-in cell sizes by font number; 0 marks "no such built-in font".
+int font_metric(std::uint32_t font, bool want_width) {
+    switch (font) {
+        case 8: case 14: case 16: return want_width ? 8 : static_cast<int>(font);
+        case 9: case 15: case 17: return want_width ? 16 : static_cast<int>(font - 1);
+        default: return 0;
+    }
+}
+
+
+void init_graphics_fields(ScreenImage& page, std::uint16_t mode, std::uint16_t width,
+                          std::uint16_t height) {
+    page.valid = 1;
+    page.is_text = 0;
+    page.is_console = 0;
+    page.width = width;
+    page.height = height;
+    page.bytes_per_pixel = 1;
+    page.bits_per_pixel = 4;
+    page.color_mask = 15;
+    page.mode = mode;
+    page.fg_color = 15;
+    page.bg_color = 0;
+    page.draw_color = 15;
+    page.font = 16;
+    page.top_row = 1;
+    page.bottom_row = static_cast<std::int16_t>(height / 16 - 1);
+    page.cursor_col = 1;
+    page.cursor_row = 1;
+    page.cursor_visible = 0;
+    page.cursor_first_line = 0;
+    page.cursor_last_line = 0;
+    page.owned_pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    page.pixels = page.owned_pixels.data();
+    page.owned_palette.assign(256, 0);
+    page.palette = page.owned_palette.data();
+    page.image_flags = kOwnsPalette | kOwnsPixels;
+    page.transparent_color = -1;
+    page.alpha_disabled = 0;
+    page.pending_wrap = 0;
+    page.print_mode = 3;
+    page.view_x1 = 0;
+    page.view_y1 = 0;
+    page.view_x2 = width - 1;
+    page.view_y2 = height - 1;
+    page.view_offset_x = 0;
+    page.view_offset_y = 0;
+    page.last_x = width / 2.0f;
+    page.last_y = height / 2.0f;
+    page.coord_mode = 0;
+    page.scale_x = 1.0f;
+    page.scale_y = 1.0f;
+    page.scale_offset_x = 0.0f;
+    page.scale_offset_y = 0.0f;
+    page.window_x1 = 0.0f;
+    page.window_y1 = 0.0f;
+    page.window_x2 = static_cast<float>(width - 1);
+    page.window_y2 = static_cast<float>(height - 1);
+    page.turn_angle = 0.0;
+    page.turn_scale = 1.0;
+    restore_palette(page);
+}
+
+void release_all_pages() {
+    PageStore& store = rt().pages;
+    for (auto& [page_number, handle] : store.page_table) release_image(handle);
+    store.page_table.clear();
+    store.display_page = store.write_page = store.read_page = nullptr;
+}
+
+}  // namespace
+
+int font_width(std::uint32_t font) { return font_metric(font, true); }
+int font_height(std::uint32_t font) { return font_metric(font, false); }
+
+const std::uint8_t* glyph_pixels(std::uint32_t font, std::uint8_t code) {
+    switch (font) {
+        case 8: case 9: return font_8x8.data() + code * 64;
+        case 14: case 15: return font_8x16.data() + code * 128 + 8;  // rows 1..14
+        default: return font_8x16.data() + code * 128;
+    }
+}
+
+int ScreenImage::text_columns() const {
+    if (is_text) return width;
+    int w = font_width(font);
+    return w > 0 ? width / w : 0;
+}
+
+int ScreenImage::text_rows() const {
+    if (is_text) return height;
+    int h = font_height(font);
+    return h > 0 ? height / h : 0;
+}
+
+ScreenImage* new_image(std::int32_t* handle_out) {
+    PageStore& store = rt().pages;
+    std::int32_t handle;
+    if (!store.free_handles.empty()) {
+        handle = store.free_handles.back();
+        store.free_handles.pop_back();
+        store.image_registry[handle - 1] = std::make_unique<ScreenImage>();
+    } else {
+        store.image_registry.push_back(std::make_unique<ScreenImage>());
+        handle = static_cast<std::int32_t>(store.image_registry.size());
+    }
+    if (handle_out) *handle_out = handle;
+    return store.image_registry[handle - 1].get();
+}
+
+void release_image(std::int32_t handle) {
+    PageStore& store = rt().pages;
+    if (handle <= 0 || handle > static_cast<std::int32_t>(store.image_registry.size())) return;
+    auto& slot = store.image_registry[handle - 1];
+    if (!slot || !slot->valid) return;
+    // A zeroed record; its buffers go with the old one.
+    slot = std::make_unique<ScreenImage>();
+    store.free_handles.push_back(handle);
+}
+
+void restore_palette(ScreenImage& page) {
+    if (!page.palette) return;
+    switch (page.mode) {
+        case 1: case 2: case 9: case 10: case 11: return;
+        case 13: case 256:
+            std::copy(default_palette.begin(), default_palette.end(), page.palette);
+            return;
+        default:
+            std::copy(default_palette.begin(), default_palette.begin() + 16, page.palette);
+    }
+}
+
+void select_font(std::uint32_t font, ScreenImage& page) {
+    page.font = font;
+    page.cursor_col = 1;
+    page.cursor_row = 1;
+    page.top_row = 1;
+    page.bottom_row = static_cast<std::int16_t>(std::max(1, page.text_rows() - 1));
+}
+
+void create_text_mode_page() {
+    PageStore& store = rt().pages;
+    release_all_pages();
+    std::int32_t handle = 0;
+    ScreenImage& page = *new_image(&handle);
+    page.valid = 1;
+    page.is_text = 1;
+    page.width = 80;
+    page.height = 25;
+    page.bytes_per_pixel = 2;
+    page.bits_per_pixel = 4;
+    page.color_mask = 15;
+    page.mode = 0;
+    page.fg_color = 7;
+    page.bg_color = 0;
+    page.draw_color = 7;
+    page.font = 16;
+    page.top_row = 1;
+    page.bottom_row = 24;
+    page.cursor_col = 1;
+    page.cursor_row = 1;
+    page.cursor_visible = 1;
+    page.owned_pixels.assign(80 * 25 * 2, 0);
+    page.pixels = page.owned_pixels.data();
+    page.owned_palette.assign(256, 0);
+    page.palette = page.owned_palette.data();
+    restore_palette(page);
+    page.image_flags = kOwnsPalette | kOwnsPixels | kScreenPage;
+    page.view_x2 = 79;
+    page.view_y2 = 24;
+    store.page_table[0] = handle;
+    store.display_page = store.write_page = store.read_page = &page;
+}
+
+void screen_mode(std::int32_t mode, std::int32_t /*color_switch*/, std::int32_t /*active_page*/,
+                 std::int32_t /*visual_page*/, std::int32_t /*spare*/, std::uint32_t passed) {
+    if (error_pending()) return;
+    if ((passed & 1) == 0) return;  // only the mode switch itself is part of this system
+    if (mode < 0 || (mode >= 3 && mode <= 6) || mode > 13) {
+        // Negative modes would select an image handle as the screen; no program here does that.
+        raise_error(5);
+        return;
+    }
+    if (mode != 12 && mode != 0) {
+        // Modes 1, 2 and 7 to 11, 13 exist on the emulated card but not in this runtime.
+        raise_error(5);
+        return;
+    }
+    PageStore& store = rt().pages;
+    auto zero = store.page_table.find(0);
+    if (zero != store.page_table.end() && store.display_page &&
+        store.display_page->mode == static_cast<std::uint16_t>(mode)) {
+        return;  // the mode in force: nothing changes
+    }
+
+    acquire_page_lock();
+    int old_columns = 0, old_rows = 0;
+    if (store.display_page) {
+        old_columns = store.display_page->text_columns();
+        old_rows = store.display_page->text_rows();
+    }
+    if (mode == 0) {
+        create_text_mode_page();
+    } else {
+        release_all_pages();
+        std::int32_t handle = 0;
+        ScreenImage& page = *new_image(&handle);
+        init_graphics_fields(page, 12, 640, 480);
+        if (old_columns == 80 && old_rows == 60) select_font(8, page);
+        page.image_flags |= kScreenPage;
+        store.page_table[0] = handle;
+        store.display_page = store.write_page = store.read_page = &page;
+        page.turn_angle = 0.0;
+        page.turn_scale = 1.0;
+    }
+    rt().present.previous_frame_valid.store(false, std::memory_order_release);
+    release_page_lock();
+}
+
+void set_color(std::uint32_t fg, std::uint32_t bg, std::uint32_t border, std::uint32_t passed) {
+    if (error_pending() || passed == 0) return;
+    ScreenImage* page = rt().pages.write_page;
+    if (!page) return;
+    if ((passed & 4) != 0 || ((passed & 1) != 0 && fg > 15) || ((passed & 2) != 0 && bg > 15)) {
+        raise_error(5);
+        return;
+    }
+    if (passed & 1) page->fg_color = fg;
+    if (passed & 2) page->bg_color = bg;
+}
+
+void clear_screen(std::int32_t method, std::uint32_t fill, std::uint32_t passed) {
+    if (error_pending()) return;
+    ScreenImage* page_ptr = rt().pages.write_page;
+    if (!page_ptr) return;
+    ScreenImage& page = *page_ptr;
+    std::uint32_t value = page.bg_color;
+    if (passed & 2) {
+        if (fill > page.color_mask) {
+            raise_error(5);
+            return;
+        }
+        value = fill;
+    }
+    if ((passed & 1) && (method < 0 || method > 2)) {
+        raise_error(5);
+        return;
+    }
+    const std::uint8_t byte = static_cast<std::uint8_t>(value & page.color_mask);
+    page.cursor_col = 1;
+    page.cursor_row = page.top_row;
+    page.turn_angle = 0.0;
+    page.turn_scale = 1.0;
+
+    if (page.is_text) {
+        // Character page: blank cells in the fill attribute.
+        for (std::size_t i = 0; i + 1 < page.owned_pixels.size(); i += 2) {
+            page.pixels[i] = 32;
+            page.pixels[i + 1] = static_cast<std::uint8_t>((page.bg_color << 4) | page.fg_color);
+        }
+        return;
+    }
+
+    auto fill_rect = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y) {
+            std::memset(page.pixels + static_cast<std::size_t>(y) * page.width + x1, byte,
+                        static_cast<std::size_t>(x2 - x1 + 1));
+        }
+    };
+    const int explicit_method = (passed & 1) ? method : -1;
+    if (explicit_method == 2) {
+        int cell_h = font_height(page.font);
+        int y1 = (page.top_row - 1) * cell_h;
+        int y2 = std::min<int>(page.bottom_row * cell_h, page.height) - 1;
+        if (y2 >= y1) fill_rect(0, y1, page.width - 1, y2);
+        return;
+    }
+    const bool whole = explicit_method == 0 || (explicit_method == -1 && page.coord_mode == 0) ||
+                       (explicit_method == 1 && page.coord_mode == 0);
+    if (whole) {
+        std::memset(page.pixels, byte, static_cast<std::size_t>(page.width) * page.height);
+    } else {
+        fill_rect(page.view_x1, page.view_y1, page.view_x2, page.view_y2);
+    }
+    float cx = static_cast<float>(page.view_x2 - page.view_x1 + 1) / 2.0f;
+    float cy = static_cast<float>(page.view_y2 - page.view_y1 + 1) / 2.0f;
+    if (page.coord_mode == 2) {
+        cx = cx / page.scale_x + page.scale_offset_x;
+        cy = cy / page.scale_y + page.scale_offset_y;
+    }
+    page.last_x = cx;
+    page.last_y = cy;
+}
+
+}  // namespace ulm

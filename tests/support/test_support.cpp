@@ -1,0 +1,78 @@
+#include "test_support.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace ulm::testing {
+
+BoxAnswer ScriptedMessageBoxes::show(const std::string& title, const std::string& text,
+                                     BoxButtons buttons, bool) {
+    shown.push_back({title, text, buttons});
+    if (!answers.empty()) {
+        BoxAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    return buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
+}
+
+bool FixedClock::local_time(std::int64_t t, std::tm& out) {
+    if (!local_time_works) return false;
+    std::time_t tt = static_cast<std::time_t>(t);
+    return gmtime_r(&tt, &out) != nullptr;
+}
+
+namespace {
+[[noreturn]] void throwing_exit(int code) { throw ProcessExit{code}; }
+}  // namespace
+
+void RuntimeTest::SetUp() {
+    reset_runtime(&boxes, &clock);
+    set_exit_handler(&throwing_exit);
+}
+
+void RuntimeTest::TearDown() {
+    set_exit_handler(nullptr);
+    reset_runtime();
+}
+
+void Mode12Test::SetUp() {
+    RuntimeTest::SetUp();
+    screen_mode(12, 0, 0, 0, 0, 1);
+    ASSERT_NE(rt().pages.write_page, nullptr);
+}
+
+void write_pgm(const ScreenImage& page, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << page.width << " " << page.height << "\n255\n";
+    for (std::size_t i = 0; i < static_cast<std::size_t>(page.width) * page.height; ++i) {
+        out.put(static_cast<char>(page.pixels[i] * 17));
+    }
+}
+
+std::vector<std::uint8_t> page_bytes(const ScreenImage& page) {
+    return std::vector<std::uint8_t>(page.pixels,
+                                     page.pixels + static_cast<std::size_t>(page.width) * page.height);
+}
+
+::testing::AssertionResult pages_equal(const std::vector<std::uint8_t>& expected,
+                                       const ScreenImage& actual, const std::string& name) {
+    const std::size_t n = static_cast<std::size_t>(actual.width) * actual.height;
+    if (expected.size() != n) return ::testing::AssertionFailure() << "page sizes differ";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (expected[i] != actual.pixels[i]) {
+            ScreenImage copy = actual;
+            write_pgm(actual, name + ".actual.pgm");
+            std::vector<std::uint8_t> e = expected;
+            copy.pixels = e.data();
+            write_pgm(copy, name + ".expected.pgm");
+            return ::testing::AssertionFailure()
+                   << "first difference at (" << i % actual.width << ", " << i / actual.width
+                   << "): expected " << int(expected[i]) << ", got " << int(actual.pixels[i])
+                   << " (pages written to " << name << ".*.pgm)";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace ulm::testing
