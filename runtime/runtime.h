@@ -25,6 +25,7 @@
 
 #include "present/present.h"
 #include "runtime/platform.h"
+#include "runtime/lifecycle.h"
 #include "screen/screen.h"
 
 namespace ulm {

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/cp437.h"
+
 namespace ulm {
 
 // A length-counted byte string of code page 437 text. Value semantics replace the hand-made
@@ -144,6 +146,40 @@ void locate(std::int32_t row, std::int32_t col, std::int32_t cursor_visible,
             std::int32_t first_line, std::int32_t last_line, std::uint32_t passed);
 void new_line();
 void draw_glyph(std::uint8_t code);
+
+// ---------------------------------------------------------------------------------------------
+// Print statements (screen/print.cpp): one call per statement of the clock program.
+//
+//   print_line(Tab{10}, "L'horloge possède les aiguilles suivantes:"_cp437);
+//
+// Each item goes through fit_text then print_text without a line break: a text as it is, a
+// number as number_to_text plus one blank, a Tab as tab_to. print_line then ends the line with
+// print_text("", true); print_items leaves the cursor after the last item. Once an error is
+// pending the remaining items are skipped.
+// ---------------------------------------------------------------------------------------------
+struct Tab {
+    std::int32_t column;
+};
+void print_item(const RtString& text);
+void print_item(float number);
+void print_item(Tab tab);
+void end_print_line();
+bool print_statement_stopped();  // an error is pending: skip the rest of the statement
+
+template <typename... Items>
+void print_items(const Items&... items) {
+    ((print_statement_stopped() ? void() : print_item(items)), ...);
+}
+template <typename... Items>
+void print_line(const Items&... items) {
+    print_items(items...);
+    if (!print_statement_stopped()) end_print_line();
+}
+// A formatted-print statement with one value: print_using into a fresh output, then
+// print_text without fit_text. If an error is raised part-way, what was produced is printed
+// without a line break and the error stays pending.
+void print_formatted(const RtString& tmpl, float x, bool line_break);
+void print_formatted(const RtString& tmpl, double x, bool line_break);
 
 // ---------------------------------------------------------------------------------------------
 // Number formatting (screen/format.cpp)
