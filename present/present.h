@@ -77,3 +77,20 @@ void acquire_page_lock();
 void release_page_lock();
 
 }  // namespace ulm
+
+namespace ulm {
+
+// frame_thread's body: tick count, frame builds every second pass, lock-key mirroring on the
+// others, and the exit checks that start shutdown.
+void frame_thread_main();
+void build_frame();
+// Window thread (Alt+Enter from key_down): windowed, stretched nearest, stretched linear,
+// preserved aspect nearest, preserved aspect linear, and round again.
+void cycle_display_mode();
+
+// The window (present/window.cpp, X11 layer in present/x11_platform.cpp): freeglut start-up and
+// event loop on the calling (main) thread. Returns 1 at once when no display or display mode is
+// available; otherwise does not return.
+int run_window(int argc, char** argv);
+
+}  // namespace ulm

@@ -129,3 +129,5 @@ namespace ulm {
 using ExitHandler = void (*)(int code);
 void set_exit_handler(ExitHandler handler);
 }  // namespace ulm
+
+#include "runtime/keyboard.h"
