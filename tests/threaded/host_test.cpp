@@ -106,7 +106,7 @@ void critical_error() {
     end_program();
 }
 
-void arithmetic_fault() {
+[[maybe_unused]] void arithmetic_fault() {
     start_mode12();
     std::raise(SIGFPE);
     print_text("after", true);
