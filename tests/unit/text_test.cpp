@@ -14,6 +14,8 @@
 namespace ulm {
 namespace {
 
+using testing::RuntimeTest;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
@@ -549,6 +551,26 @@ TEST_F(TextTest, LocateReleasesAHeldCursor) {
     EXPECT_TRUE(cell_is(1, 6, 'm'));
     locate(0, 0, 0, 0, 0, 0);
     EXPECT_EQ(page().pending_wrap, 0);
+}
+
+TEST_F(RuntimeTest, CharacterPageGetsCodeAndAttributeCells) {
+    // Before the first mode switch the write page is the 80 x 25 character page.
+    create_text_mode_page();
+    ScreenImage& text_page = *rt().pages.write_page;
+    text_page.cursor_row = 24;
+    print_text("AB", false);
+    EXPECT_EQ(text_page.pixels[(23 * 80 + 0) * 2], 'A');
+    EXPECT_EQ(text_page.pixels[(23 * 80 + 1) * 2 + 1], 0x07);  // colour 7 on 0
+    // 78 bytes fill row 24, two wrap onto a scrolled-in row, the line break scrolls again.
+    print_text(std::string(80, 'c'), true);
+    EXPECT_EQ(text_page.cursor_row, 24);
+    EXPECT_EQ(text_page.cursor_col, 1);
+    EXPECT_EQ(text_page.pixels[(21 * 80 + 0) * 2], 'A');
+    EXPECT_EQ(text_page.pixels[(21 * 80 + 79) * 2], 'c');
+    EXPECT_EQ(text_page.pixels[(22 * 80 + 1) * 2], 'c');
+    EXPECT_EQ(text_page.pixels[(22 * 80 + 2) * 2], ' ');
+    EXPECT_EQ(text_page.pixels[(23 * 80 + 0) * 2], ' ');
+    EXPECT_EQ(text_page.pixels[(24 * 80 + 0) * 2], 0);  // row 25 lies outside the window
 }
 
 // ---------------------------------------------------------------------------------------------
