@@ -50,9 +50,9 @@ double default_aspect(std::uint16_t mode) {
     }
 }
 
-// Half away from zero, for a value known to lie within +-2^31.
+// Half away from zero, for a value known to lie within +-2^31 (conversions truncate toward zero).
 std::int64_t round_half_away(double v) {
-    return static_cast<std::int64_t>(v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5));
+    return static_cast<std::int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
 bool fits_single(double v) {
@@ -85,8 +85,8 @@ class QuarterWalk {
 
         std::int64_t lx = -1, ly = 0, px = -1, py = 0;
         for (std::int64_t k = range.first;; ++k) {
-            const auto nx = static_cast<std::int64_t>(std::trunc(c * rx + 0.5));
-            const auto ny = static_cast<std::int64_t>(std::trunc(ry * s - 0.5));
+            const auto nx = static_cast<std::int64_t>(c * rx + 0.5);
+            const auto ny = static_cast<std::int64_t>(ry * s - 0.5);
             if (k == range.first) {
                 px = nx;
                 py = ny;
@@ -256,7 +256,7 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
     walk.start = from;
     walk.end = to;
     walk.wrapped = wrapped;
-    walk.n = static_cast<std::int64_t>(std::trunc(kTwoPi * r / 4 + 0.5));
+    walk.n = static_cast<std::int64_t>(kTwoPi * r / 4 + 0.5);
     if (walk.n > 0) {
         walk.d = kHalfPi / static_cast<double>(walk.n);
         walk.sd = std::sin(walk.d);
@@ -264,8 +264,8 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
     }
 
     auto radius_line = [&](double angle) {
-        const auto px = static_cast<std::int64_t>(std::trunc(std::cos(angle) * rx + 0.5));
-        const auto py = static_cast<std::int64_t>(std::trunc(ry * std::sin(angle) - 0.5));
+        const auto px = static_cast<std::int64_t>(std::cos(angle) * rx + 0.5);
+        const auto py = static_cast<std::int64_t>(ry * std::sin(angle) - 0.5);
         draw_pixel_line(page, view, walk.cx, walk.cy, walk.cx + px, walk.cy - py, circle_color,
                         0xFFFF, false);
     };

@@ -36,7 +36,7 @@ bool nearest_scaled(const ScreenImage& page, float v, int axis, std::int64_t& ou
 // in double so that the addition itself never rounds.
 std::int64_t round_half_away(float c) {
     const double t = c;
-    return static_cast<std::int64_t>(t < 0 ? std::trunc(t - 0.5) : std::trunc(t + 0.5));
+    return static_cast<std::int64_t>(t < 0 ? t - 0.5 : t + 0.5);
 }
 
 // Single precision first, then the nearest integer with halves to even. Only called with a value
