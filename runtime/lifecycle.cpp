@@ -60,6 +60,7 @@ void enter_executable_folder(ProcessInfo& process) {
 
 // Start-up steps 1 to 10 on the calling (window) thread.
 void prepare_runtime(int argc, char** argv, KeyboardSource& keyboard) {
+    set_floating_point_mode();
     // 1, 2: fresh frames, window-thread state and handle tables, keeping the platform services.
     reset_runtime(rt().boxes, rt().clock);
     Runtime& r = rt();
@@ -77,12 +78,11 @@ void prepare_runtime(int argc, char** argv, KeyboardSource& keyboard) {
 
 void program_thread_main(ProgramBody body) {
     try {
+        set_floating_point_mode();
         struct sigaction action {};
         action.sa_handler = &on_arithmetic_fault;
         sigemptyset(&action.sa_mask);
         sigaction(SIGFPE, &action, nullptr);
-        // The floating-point control is the platform default: extended x87 precision, round to
-        // nearest, exceptions masked.
         body();
         // A body that runs off its end has ended like one that calls end_program.
         end_program();
