@@ -9,7 +9,7 @@ namespace ulm {
 namespace {
 
 class NoKeys final : public KeyboardSource {
-public:
+  public:
     bool caps_lock_on() override { return false; }
     bool num_lock_on() override { return false; }
     bool scroll_lock_on() override { return false; }
