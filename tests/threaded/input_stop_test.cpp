@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -80,6 +81,37 @@ TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
     EXPECT_EQ(page().cursor_row, 5);
     EXPECT_EQ(page().cursor_visible, 1);
     EXPECT_EQ(rt().present.auto_display.load(), 1);
+}
+
+// The whole runtime: a prompt of the clock's shape, typed into, then the window is closed.
+float asked_year = -1.0f;  // program thread only, read once its thread is joined
+std::atomic<bool> passed_the_prompt{false};
+
+void ask_year() {
+    screen_mode(12, 0, 0, 0, 0, 1);
+    end_of_statement(__LINE__);
+    print_text("Jahr? ", false);
+    end_of_statement(__LINE__);
+    input_single(asked_year);  // parks when the program is stopped
+    passed_the_prompt.store(true);
+    end_program();
+}
+
+TEST(InputHost, CloseWhileTypingParksAtThePrompt) {
+    testing::HeadlessHost host;
+    host.start(ask_year);
+    ASSERT_TRUE(host.wait_for_text(1, 1, "Jahr? "));
+    host.type("19x");
+    ASSERT_TRUE(host.wait_for_text(1, 7, "19"));
+    ASSERT_TRUE(host.wait_until([&] { return host.keys_waiting() == 0; }));
+    host.close_window();
+    EXPECT_EQ(host.wait_for_exit(), 0);
+    EXPECT_FALSE(passed_the_prompt.load());
+    EXPECT_EQ(asked_year, 19.0f);
+    // The half-typed line stays, without a line break; the closing message never appears.
+    EXPECT_EQ(host.page_text(1, 1, 8), "Jahr? 19");
+    EXPECT_EQ(host.page_text(2, 1, 10), std::string(10, ' '));
+    EXPECT_EQ(host.page_text(30, 1, 25), std::string(25, ' '));
 }
 
 }  // namespace
