@@ -149,3 +149,4 @@ void set_exit_handler(ExitHandler handler);
 }  // namespace ulm
 
 #include "runtime/keyboard.h"
+#include "runtime/input.h"

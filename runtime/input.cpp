@@ -1,0 +1,496 @@
+// The line-input editor (see runtime/input.h).
+#include "runtime/input.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+std::array<TypeCode, kMaxInputFields + 1> input_types{};
+std::array<InputTarget, kMaxInputFields + 1> input_targets{};
+
+namespace {
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_exponent_letter(char c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
+// Compares the leading significant digits (at most seven) with a seven-digit limit: <0, 0, >0
+// at the first difference; 0 when they agree as far as they go.
+int compare_with_limit(const RtString& digits, const char* limit) {
+    for (std::size_t k = 0; k < digits.size() && k < 7; ++k) {
+        if (digits[k] != limit[k]) return digits[k] < limit[k] ? -1 : 1;
+    }
+    return 0;
+}
+
+// "&H", "&O", "&B" followed by digits of that base: a whole unsigned 64-bit value.
+bool check_prefixed(const RtString& t, int base, std::size_t max_digits, float& value) {
+    const std::size_t digits = t.size() - 2;
+    if (digits > max_digits) return false;
+    if (base == 8 && digits == 22 && t[2] > '1') return false;  // would need more than 64 bits
+    std::uint64_t v = 0;
+    for (std::size_t i = 2; i < t.size(); ++i) {
+        const char c = t[i];
+        int d;
+        if (is_digit(c)) {
+            d = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            d = c - 'A' + 10;
+        } else if (c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else {
+            return false;
+        }
+        if (d >= base) return false;
+        v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    }
+    value = static_cast<float>(v);
+    return true;
+}
+
+bool check_decimal(const RtString& t, float& value) {
+    const std::size_t n = t.size();
+    std::size_t i = 0;
+    if (t[0] == '-') {
+        if (n == 1) return true;
+        i = 1;
+    }
+
+    long int_digits = 0, frac_digits = 0, leading_frac_zeros = 0;
+    long significant = 0;        // count of significant digits
+    RtString first_significant;  // the first seven of them
+    auto add_significant = [&](char c) {
+        ++significant;
+        if (first_significant.size() < 7) first_significant.push_back(c);
+    };
+    long exponent = 0;
+    bool exponent_negative = false;
+
+    enum class Next { RangeCheck, Fraction, Exponent } next = Next::RangeCheck;
+    if (t[i] == '0') {
+        if (i + 1 == n) return true;        // a lone zero: 0 without conversion
+        if (t[i + 1] != '.') return false;  // no leading zeros before other digits
+        ++i;
+        next = Next::Fraction;
+    } else {
+        const std::size_t start = i;
+        for (; i < n; ++i) {
+            const char c = t[i];
+            if (is_digit(c)) {
+                ++int_digits;
+                add_significant(c);
+            } else if (c == '.') {
+                next = Next::Fraction;
+                break;
+            } else if (is_exponent_letter(c)) {
+                if (i == start) return false;
+                next = Next::Exponent;
+                break;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    if (next == Next::Fraction) {
+        next = Next::RangeCheck;
+        const std::size_t after_point = ++i;
+        bool nonzero_seen = false;
+        for (; i < n; ++i) {
+            const char c = t[i];
+            if (is_digit(c)) {
+                ++frac_digits;
+                if (!nonzero_seen && c == '0') {
+                    ++leading_frac_zeros;
+                    if (significant > 0) add_significant(c);
+                } else {
+                    nonzero_seen = true;
+                    add_significant(c);
+                }
+            } else if (is_exponent_letter(c) && i != after_point && significant > 0) {
+                next = Next::Exponent;
+                break;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    if (next == Next::Exponent) {
+        if (t[i] == 'D' || t[i] == 'd') return false;  // double-precision exponent
+        ++i;
+        if (i < n && (t[i] == '-' || t[i] == '+')) {
+            exponent_negative = t[i] == '-';
+            ++i;
+        }
+        if (i < n && t[i] == '0' && i + 1 < n) return false;
+        for (; i < n; ++i) {
+            if (!is_digit(t[i])) return false;
+            // Far beyond any limit below; bounded so that a long run of digits cannot overflow.
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 100000L);
+        }
+    }
+
+    // Range and precision of single precision.
+    if (frac_digits == 1 && leading_frac_zeros == 1) frac_digits = leading_frac_zeros = 0;
+    if (leading_frac_zeros > 43) return false;
+    if (int_digits > 0 || frac_digits > leading_frac_zeros) {
+        const long magnitude = (int_digits > 0 ? int_digits : -leading_frac_zeros) +
+                               (exponent_negative ? -exponent : exponent);
+        if (magnitude > 39) return false;
+        if (magnitude == 39 && compare_with_limit(first_significant, "3402823") > 0) return false;
+        if (frac_digits > 0) {
+            const long digits =
+                int_digits > 0 ? int_digits + frac_digits : frac_digits - leading_frac_zeros;
+            if (digits > 8) return false;
+        }
+        if (magnitude < -44) return false;
+        if (magnitude == -44 && compare_with_limit(first_significant, "1401298") < 0) return false;
+    }
+
+    // The text is a numeric prefix (possibly ending in "e", "e-" or "."), which strtof reads.
+    const float v = std::strtof(t.c_str(), nullptr);
+    // Up to seven digits are compared with the limit, so 3.4028236e38 passes and rounds to
+    // infinity: refuse it like any other out-of-range number.
+    if (std::isinf(v)) return false;
+    value = v;
+    return true;
+}
+
+// Which kind of variable a field goes into; false for a type code or target we cannot serve.
+bool field_is_valid(int f) {
+    if (input_types[f] == kTypeSingle) {
+        auto* p = std::get_if<float*>(&input_targets[f]);
+        return p && *p;
+    }
+    if (input_types[f] == kTypeString) {
+        auto* p = std::get_if<RtString*>(&input_targets[f]);
+        return p && *p;
+    }
+    return false;
+}
+
+void reset_field(int f) {
+    if (input_types[f] == kTypeSingle) {
+        *std::get<float*>(input_targets[f]) = 0.0f;
+    } else {
+        std::get<RtString*>(input_targets[f])->clear();
+    }
+}
+
+std::size_t pixel_bytes(const ScreenImage& page) {
+    return static_cast<std::size_t>(page.width) * page.height * page.bytes_per_pixel;
+}
+
+// A private copy of `page` (fields, pixels and palette); throws std::bad_alloc.
+void copy_page(const ScreenImage& page, ScreenImage& copy) {
+    copy = page;
+    copy.owned_pixels.assign(page.pixels, page.pixels + pixel_bytes(page));
+    copy.pixels = copy.owned_pixels.data();
+    if (page.palette) {
+        copy.owned_palette.assign(page.palette, page.palette + 256);
+        copy.palette = copy.owned_palette.data();
+    }
+    copy.image_flags = kOwnsPalette | kOwnsPixels;
+}
+
+class LineEditor {
+  public:
+    LineEditor(std::int32_t count, ScreenImage& page) : count_(count), page_(page) {}
+
+    // Steps of one input; returns false when the program is being stopped.
+    bool run();
+    void make_copies();
+
+  private:
+    bool check_line();
+    void take_back();
+    int wait_for_key();  // one-byte key, or -1 when stopping
+    bool cursor_blinks() const;
+    void toggle_cursor();
+
+    const std::int32_t count_;
+    ScreenImage& page_;
+    ScreenImage snapshot_;
+    ScreenImage scratch_;
+    std::int16_t saved_col_ = 0, saved_row_ = 0;
+    std::uint8_t saved_wrap_ = 0;
+    RtString candidate_, accepted_, field_;
+    int pending_spaces_ = 0;
+    bool cursor_shown_ = false;
+};
+
+void LineEditor::make_copies() {
+    try {
+        copy_page(page_, snapshot_);
+    } catch (const std::bad_alloc&) {
+        raise_error(516);
+    }
+    try {
+        copy_page(page_, scratch_);
+    } catch (const std::bad_alloc&) {
+        raise_error(517);
+    }
+    saved_col_ = page_.cursor_col;
+    saved_row_ = page_.cursor_row;
+    saved_wrap_ = page_.pending_wrap;
+}
+
+bool LineEditor::run() {
+    for (;;) {
+        while (!check_line()) {
+            if (candidate_.empty()) break;  // cannot happen: an empty line always passes
+            take_back();
+        }
+        accepted_ = candidate_;
+
+        const int k = wait_for_key();
+        if (k < 0) return false;
+        switch (k) {
+            case 13:
+                return true;
+            case 8:
+                take_back();
+                break;
+            case 7: {
+                // The bell prints nothing; it must not use up a cursor held on the last column,
+                // or the page would no longer be the snapshot plus the line.
+                const std::uint8_t held = page_.pending_wrap;
+                page_.pending_wrap = 0;
+                print_text(RtString(1, '\a'), false);
+                page_.pending_wrap = held;
+                break;
+            }
+            case 9:
+                pending_spaces_ = 8 - static_cast<int>(accepted_.size() % 8);
+                break;
+            case 10:
+            case 11:
+            case 12:
+            case 28:
+            case 29:
+            case 30:
+            case 31:
+                break;
+            default:
+                accepted_.push_back(static_cast<char>(k));
+                print_text(RtString(1, static_cast<char>(k)), false);
+                candidate_ = accepted_;
+                break;
+        }
+    }
+}
+
+// Splits the candidate line into fields and checks (and assigns) the last one.
+bool LineEditor::check_line() {
+    int f = 1;
+    field_.clear();
+    int quote = 0;  // 0 outside quotes, 1 inside, 2 after the closing quote
+    bool at_field_start = true;
+    for (const char c : candidate_) {
+        if (c == ',' && quote != 1) {
+            quote = 0;
+            if (++f > count_) return false;
+            field_.clear();
+            at_field_start = true;
+        } else if (c == '"' && at_field_start) {
+            quote = 1;
+            at_field_start = false;
+        } else if (c == '"' && quote == 1) {
+            quote = 2;
+        } else {
+            if (quote == 2) return false;
+            field_.push_back(c);
+            at_field_start = false;
+        }
+    }
+    if (input_types[f] == kTypeString) {
+        *std::get<RtString*>(input_targets[f]) = field_;
+        return true;
+    }
+    return check_single_field(field_, *std::get<float*>(input_targets[f]));
+}
+
+// Removes the last character of the candidate line and repaints the page as the snapshot plus
+// the remaining line, replaying every wrap and scroll of the typing.
+void LineEditor::take_back() {
+    if (candidate_.empty()) return;
+    candidate_.pop_back();
+    std::memcpy(scratch_.pixels, snapshot_.pixels, pixel_bytes(page_));
+    scratch_.cursor_col = saved_col_;
+    scratch_.cursor_row = saved_row_;
+    scratch_.pending_wrap = saved_wrap_;
+
+    PageStore& pages = rt().pages;
+    ScreenImage* const real = pages.write_page;
+    pages.write_page = &scratch_;
+    for (const char c : candidate_) print_text(RtString(1, c), false);
+    pages.write_page = real;
+
+    std::memcpy(page_.pixels, scratch_.pixels, pixel_bytes(page_));
+    page_.cursor_col = scratch_.cursor_col;
+    page_.cursor_row = scratch_.cursor_row;
+    // The held-cursor state belongs with the cursor position: a take-back across column 80
+    // must leave the next character where the repaint puts it.
+    page_.pending_wrap = scratch_.pending_wrap;
+}
+
+bool LineEditor::cursor_blinks() const {
+    return page_.font > 31 || page_.mode == 32 || page_.mode == 256;
+}
+
+// XORs the cursor cell with the foreground colour; a second call restores it.
+void LineEditor::toggle_cursor() {
+    ScreenImage& p = page_;
+    int cell_w = font_width(p.font);
+    int cell_h = font_height(p.font);
+    if (cell_w == 0) cell_w = 1;
+    if (cell_h == 0) cell_h = 1;
+    const int w = cursor_blinks() ? 1 : cell_w;
+    const int x0 = (p.cursor_col - 1) * cell_w;
+    const int y0 = (p.cursor_row - 1) * cell_h;
+    for (int y = std::max(y0, 0); y < y0 + cell_h && y < p.height; ++y) {
+        for (int x = std::max(x0, 0); x < x0 + w && x < p.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * p.width + x;
+            if (p.bytes_per_pixel == 1) {
+                p.pixels[i] = static_cast<std::uint8_t>((p.pixels[i] ^ p.fg_color) & p.color_mask);
+            } else if (p.bytes_per_pixel == 4) {
+                std::uint32_t v;
+                std::memcpy(&v, p.pixels + i * 4, 4);
+                v ^= p.fg_color;
+                std::memcpy(p.pixels + i * 4, &v, 4);
+            }
+        }
+    }
+    cursor_shown_ = !cursor_shown_;
+}
+
+int LineEditor::wait_for_key() {
+    const bool graphics = !page_.is_text;
+    for (;;) {
+        if (graphics) {
+            if (cursor_blinks()) {
+                const bool want = (run_time_ms() & 0x200) == 0;
+                if (want != cursor_shown_) toggle_cursor();
+            } else if (!cursor_shown_) {
+                toggle_cursor();
+            }
+        }
+        RtString key;
+        if (pending_spaces_ > 0) {
+            --pending_spaces_;
+            key = " ";
+        } else {
+            sleep_ms(10);
+            key = read_key();
+        }
+        if (rt().life.stop_program.load(std::memory_order_acquire)) return -1;
+        if (key.size() == 1) {
+            if (cursor_shown_) toggle_cursor();
+            return static_cast<std::uint8_t>(key[0]);
+        }
+    }
+}
+
+}  // namespace
+
+bool check_single_field(const RtString& text, float& value) {
+    value = 0.0f;
+    if (text.empty()) return true;
+    if (text[0] == '&') {
+        if (text.size() == 1) return true;
+        switch (text[1]) {
+            case 'H':
+            case 'h':
+                return check_prefixed(text, 16, 16, value);
+            case 'O':
+            case 'o':
+                return check_prefixed(text, 8, 22, value);
+            case 'B':
+            case 'b':
+                return check_prefixed(text, 2, 64, value);
+            default:
+                break;  // not a prefixed number: the decimal test refuses the "&"
+        }
+    }
+    return check_decimal(text, value);
+}
+
+void input_fields(std::int32_t count, bool line_break) {
+    if (error_pending()) return;
+    Runtime& r = rt();
+    ScreenImage* const page = r.pages.write_page;
+    if (!page || !page->pixels) return;
+    bool valid = count >= 1 && count <= kMaxInputFields;
+    for (int f = 1; valid && f <= count; ++f) valid = field_is_valid(f);
+    if (!valid) {
+        raise_error(5);
+        return;
+    }
+
+    PresentState& present = r.present;
+    const std::int32_t saved_auto_display = present.auto_display.load(std::memory_order_acquire);
+    present.auto_display.store(1, std::memory_order_release);
+    ScreenImage* const saved_read_page = r.pages.read_page;
+    r.pages.read_page = page;
+
+    {
+        LineEditor editor(count, *page);
+        editor.make_copies();
+        const std::uint8_t saved_cursor_visible = page->cursor_visible;
+        page->cursor_visible = 1;
+        for (int f = 1; f <= count; ++f) reset_field(f);
+
+        // A stop request leaves everything as it is: the caller parks the program thread.
+        if (!editor.run()) return;
+
+        if (line_break) print_text(RtString(), true);
+        page->cursor_visible = saved_cursor_visible;
+    }
+    r.pages.read_page = saved_read_page;
+
+    if (saved_auto_display == 0) {
+        // Show the finished line once although the program draws on request only. Without a
+        // frame_thread (or while it is shutting down) nobody would answer.
+        present.auto_display.store(-1, std::memory_order_release);
+        while (present.auto_display.load(std::memory_order_acquire) == -1 &&
+               present.frame_thread_started.load(std::memory_order_acquire) &&
+               !r.life.stop_program.load(std::memory_order_acquire)) {
+            sleep_ms(1);
+        }
+    }
+}
+
+namespace {
+void input_one(TypeCode type, InputTarget target) {
+    input_types[1] = type;
+    input_targets[1] = target;
+    input_fields(1, true);
+    input_targets[1] = std::monostate{};
+    if (rt().life.stop_program.load(std::memory_order_acquire)) park_program_thread();
+}
+}  // namespace
+
+void input_single(float& variable) {
+    input_one(kTypeSingle, &variable);
+}
+void input_string(RtString& variable) {
+    input_one(kTypeString, &variable);
+}
+
+}  // namespace ulm

@@ -1,0 +1,118 @@
+// A stop request while the line input waits, with the input on a thread of its own standing in
+// for the program thread and the keys typed from the test thread.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "host.h"
+#include "test_support.h"
+
+namespace ulm {
+namespace {
+
+using testing::Mode12Test;
+using testing::pages_equal;
+
+std::uint8_t key_buffer_byte(std::size_t offset) {
+    return std::atomic_ref<std::uint8_t>(rt().low_memory[offset]).load(std::memory_order_acquire);
+}
+
+// Polls `done` every millisecond for up to 60 s.
+template <typename Condition>
+bool eventually(Condition done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool key_buffer_empty() {
+    return key_buffer_byte(lowmem::kKeyBufferHead) == key_buffer_byte(lowmem::kKeyBufferTail);
+}
+
+TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
+    rt().low_memory[lowmem::kKeyBufferHead] = 30;
+    rt().low_memory[lowmem::kKeyBufferTail] = 30;
+    locate(5, 1, 0, 0, 0, 3);
+    print_text("Jahr? ", false);
+    ScreenImage start = page();
+    start.owned_pixels.assign(page().pixels, page().pixels + 640 * 480);
+    start.pixels = start.owned_pixels.data();
+
+    float year = -1.0f;
+    input_types[1] = kTypeSingle;
+    input_targets[1] = &year;
+    std::atomic<bool> returned{false};
+    std::thread program([&] {
+        input_fields(1, true);
+        returned.store(true);
+    });
+
+    key_down('1');
+    key_down('9');
+    key_down('x');  // refused: taken back by a repaint
+    ASSERT_TRUE(eventually(key_buffer_empty));
+    // A key that does nothing: once it has been read, everything before it has been handled.
+    key_down(0x4800);
+    ASSERT_TRUE(eventually(key_buffer_empty));
+    rt().life.stop_program.store(1);
+    const bool ended = eventually([&] { return returned.load(); });
+    if (!ended) key_down(13);  // let the thread finish before failing
+    program.join();
+    ASSERT_TRUE(ended);
+    input_targets[1] = std::monostate{};
+
+    // The half-typed line with the cursor after it, no line break, the variable as last checked.
+    EXPECT_EQ(year, 19.0f);
+    ScreenImage expected = start;
+    expected.pixels = expected.owned_pixels.data();
+    ScreenImage* real = rt().pages.write_page;
+    rt().pages.write_page = &expected;
+    print_text("19", false);
+    rt().pages.write_page = real;
+    const int x0 = (expected.cursor_col - 1) * 8, y0 = (expected.cursor_row - 1) * 16;
+    for (int y = y0; y < y0 + 16; ++y) {
+        for (int x = x0; x < x0 + 8; ++x) expected.owned_pixels[y * 640 + x] ^= 15;
+    }
+    EXPECT_TRUE(pages_equal(expected.owned_pixels, page(), "StopWhileWaiting"));
+    EXPECT_EQ(page().cursor_col, 9);
+    EXPECT_EQ(page().cursor_row, 5);
+    EXPECT_EQ(page().cursor_visible, 1);
+    EXPECT_EQ(rt().present.auto_display.load(), 1);
+}
+
+// The whole runtime: a prompt of the clock's shape, typed into, then the window is closed.
+float asked_year = -1.0f;  // program thread only, read once its thread is joined
+std::atomic<bool> passed_the_prompt{false};
+
+void ask_year() {
+    screen_mode(12, 0, 0, 0, 0, 1);
+    end_of_statement(__LINE__);
+    print_text("Jahr? ", false);
+    end_of_statement(__LINE__);
+    input_single(asked_year);  // parks when the program is stopped
+    passed_the_prompt.store(true);
+    end_program();
+}
+
+TEST(InputHost, CloseWhileTypingParksAtThePrompt) {
+    testing::HeadlessHost host;
+    host.start(ask_year);
+    ASSERT_TRUE(host.wait_for_text(1, 1, "Jahr? "));
+    host.type("19x");
+    ASSERT_TRUE(host.wait_for_text(1, 7, "19"));
+    ASSERT_TRUE(host.wait_until([&] { return host.keys_waiting() == 0; }));
+    host.close_window();
+    EXPECT_EQ(host.wait_for_exit(), 0);
+    EXPECT_FALSE(passed_the_prompt.load());
+    EXPECT_EQ(asked_year, 19.0f);
+    // The half-typed line stays, without a line break; the closing message never appears.
+    EXPECT_EQ(host.page_text(1, 1, 8), "Jahr? 19");
+    EXPECT_EQ(host.page_text(2, 1, 10), std::string(10, ' '));
+    EXPECT_EQ(host.page_text(30, 1, 25), std::string(25, ' '));
+}
+
+}  // namespace
+}  // namespace ulm
