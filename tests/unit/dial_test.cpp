@@ -31,6 +31,19 @@ protected:
         const int y = static_cast<int>(std::lround(240 - radius * std::sin(rad)));
         return pixel(x, y);
     }
+    // Whether `colour` lies within one pixel of that point (a line is one pixel thin and its
+    // pixels need not fall on the rounded point).
+    bool near(double angle, double radius, std::uint8_t colour) {
+        const double rad = 3.1415926535 * (90 - angle) / 180;
+        const int x = static_cast<int>(std::lround(320 + radius * std::cos(rad)));
+        const int y = static_cast<int>(std::lround(240 - radius * std::sin(rad)));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (pixel(x + dx, y + dy) == colour) return true;
+            }
+        }
+        return false;
+    }
 };
 
 TEST(DialPoints, MatchTheRingTable) {
@@ -71,7 +84,7 @@ TEST_F(DialTest, ReferenceInstantShowsDateTimeLabelsAndPartialSolarEclipse) {
 TEST_F(DialTest, HandsDisksHubAndLimitLinesHaveTheirColours) {
     show(0);  // solar and lunar hands at 146.25, draconic at 133.25
     EXPECT_EQ(at(146.25, 100), 14);  // the lunar line lies over the solar one
-    EXPECT_EQ(at(146.25, 188), 15);  // the solar line goes on beyond the lunar disk
+    EXPECT_TRUE(near(146.25, 188, 15));  // the solar line goes on beyond the lunar disk
     EXPECT_EQ(at(146.25, 197), 15);  // solar disk
     EXPECT_EQ(at(146.25, 180), 14);  // lunar disk, painted over the solar line
     EXPECT_EQ(pixel(320, 240), 10);  // the draconic diameters cross the hub's centre
@@ -89,16 +102,7 @@ TEST_F(DialTest, HandsDisksHubAndLimitLinesHaveTheirColours) {
     EXPECT_GT(lit, 20);
     EXPECT_LT(lit, 110);
     // The ring: white half-way between the hour labels, whose cells cover it near the labels.
-    for (int deg = 15; deg < 360; deg += 30) {
-        const double rad = deg * 3.14159265358979 / 180;
-        bool white = false;
-        for (double r = 209; r <= 211; r += 0.5) {
-            const int x = static_cast<int>(std::lround(320 + r * std::cos(rad)));
-            const int y = static_cast<int>(std::lround(240 - r * std::sin(rad)));
-            white = white || pixel(x, y) == 15;
-        }
-        EXPECT_TRUE(white) << deg;
-    }
+    for (int deg = 15; deg < 360; deg += 30) EXPECT_TRUE(near(deg, 210, 15)) << deg;
 }
 
 TEST_F(DialTest, DateAndTimeFormats) {
