@@ -201,16 +201,18 @@ TEST_F(ClockProgramTest, AnimationStopsAtEclipsesForwards) {
 
 TEST_F(ClockProgramTest, AnimationBackwardsShowsFullHoursAsFullHours) {
     pass_introduction();
-    enter_epoch("2015", "3", "20", "09:45");
+    // Half an hour after the new moon: stepping back passes it at 10:00 and 9:30.
+    enter_epoch("2015", "3", "20", "10:30");
     confirm_and_show();
     answer("");  // an empty choice starts the animation too
     ASSERT_TRUE(shows(2, 1, " + = avenir, - = pass\x82"));
     answer("-");
     ASSERT_TRUE(shows(29, 2, "S = STOP, ENTER = weiter? "));
-    EXPECT_EQ(row(4, 1, 6), "  9:15");
+    // A hair before 10:00 after a step back of 0.5 / 24 in single; shown as the full hour.
+    EXPECT_EQ(row(4, 1, 6), " 10: 0");
     answer("");
+    ASSERT_TRUE(host.wait_until([&] { return row(4, 1, 6) == "  9:30"; }));
     ASSERT_TRUE(shows(29, 2, "S = STOP, ENTER = weiter? "));
-    EXPECT_EQ(row(4, 1, 6), "  8:45");
     answer("S");
     expect_exit_after_closing_message();
 }
