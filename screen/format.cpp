@@ -341,10 +341,13 @@ std::string format_exponential(DigitRecord rec, const Field& f, char letter) {
     if (rec.digit(shown) >= '5') rec.round_up(shown);
     const int exponent = rec.is_zero() ? 0 : rec.point - before;
 
-    char exponent_text[16];
-    std::snprintf(exponent_text, sizeof exponent_text, "%0*d", f.exponent_digits,
-                  std::abs(exponent));
-    if (static_cast<int>(std::strlen(exponent_text)) > f.exponent_digits) overflow = true;
+    // At least the requested number of digits; more only with the overflow mark.
+    std::string exponent_text = std::to_string(std::abs(exponent));
+    if (static_cast<int>(exponent_text.size()) > f.exponent_digits) {
+        overflow = true;
+    } else {
+        exponent_text.insert(0, f.exponent_digits - exponent_text.size(), '0');
+    }
 
     std::string text;
     append_signs_before(text, overflow, f, rec.negative);
