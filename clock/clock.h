@@ -9,6 +9,9 @@
 //   - Eclipses: the decision whether the hands show a solar or lunar eclipse, and the two
 //     status-line texts of each kind (printing them is the caller's business).
 //
+//   - The program itself: run_clock (introduction, epoch dialog, main cycle), the dial picture
+//     (draw_clock) and the animation, statement by statement with end_of_statement after each.
+//
 // Threads
 //   Everything here runs on the program thread only. The functions below are pure or touch only
 //   the ClockState they are given; they call nothing in the runtime and raise no errors.
@@ -125,5 +128,42 @@ struct EclipseLines {
     RtString second;
 };
 EclipseLines eclipse_lines(EclipseKind kind);
+
+// ---------------------------------------------------------------------------------------------
+// The program (clock/program.cpp, clock/dial.cpp, clock/animation.cpp)
+// ---------------------------------------------------------------------------------------------
+// The clock program: the runtime runs it on its program thread. It never returns; it ends in
+// end_program or is parked by the runtime.
+[[noreturn]] void run_clock();
+
+// Clears the page and asks year, month, day and Greenwich time, with today's date at 13:00 as
+// the defaults; sets year, month, day and day_fraction.
+void enter_epoch(ClockState& state);
+
+// The attribution line on row 2 of the dial (27 characters).
+inline constexpr auto kAttribution = "Simulation: l'horloge d'Ulm"_cp437;
+static_assert(kAttribution.size() == 27);
+
+// One of the 12 ring points, one every 30 degrees anticlockwise from the right (index 0 at
+// 0 degrees, 3 at the top); whole pixel positions on a radius of 210 around (320, 240).
+struct DialPoint {
+    float x, y;
+};
+DialPoint dial_point(int index);
+
+// The whole picture for `state` on a page the caller has just cleared. Leaves the text cursor
+// at row 5, column 1 (after the last hour label) and the foreground colour at 15.
+void draw_clock(const ClockState& state);
+void draw_sun_hand(float angle, float colour);
+void draw_moon_hand(double angle, float colour);
+void draw_dial(float day, float month, float year, double day_fraction, float colour);
+void draw_draconic_hand(double angle, float colour);
+
+// Prints the two status lines of an eclipse at the text cursor (nothing when there is none)
+// and returns what it found.
+EclipseKind report_eclipses(const ClockState& state);
+
+// Half-hour steps forwards or backwards until the program ends; never returns.
+[[noreturn]] void run_animation(ClockState& state);
 
 }  // namespace ulm

@@ -1,0 +1,72 @@
+// The animation: half-hour steps forwards or backwards, redrawing the whole picture each time,
+// stopping at every eclipse. It never returns; every way out ends the program.
+#include "clock/clock.h"
+#include "clock/statements.h"
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+[[noreturn]] void run_animation(ClockState& state) {
+    // The direction; an empty answer asks again, anything but '+' or '-' keeps the clock still.
+    for (;;) {
+        clear_screen(0, 0, 0);
+        end_of_statement(__LINE__);
+        print_line();
+        end_of_statement(__LINE__);
+        print_line(" + = avenir, - = passé"_cp437);
+        end_of_statement(__LINE__);
+        RtString direction;
+        prompt(direction);
+        end_of_statement(__LINE__);
+        const RtString upper = str_upper(direction);
+        if (str_length(upper) == 0) continue;
+        if (str_compare(upper, "+")) state.step_hours = 0.5f;
+        if (str_compare(upper, "-")) state.step_hours = -0.5f;
+        end_of_statement(__LINE__);
+        break;
+    }
+
+    for (;;) {
+        clear_screen(0, 0, 0);
+        end_of_statement(__LINE__);
+        // The step quotient is formed in single: 0.5 / 24 is 0.020833334, widened to double.
+        state.day_count = state.day_count + static_cast<double>(state.step_hours / 24.0f);
+        end_of_statement(__LINE__);
+        compute_hands(state);
+        end_of_statement(__LINE__);
+        date_from_day_count(state, DayNumberWidth::Double);
+        end_of_statement(__LINE__);
+        time_from_day_count(state);
+        end_of_statement(__LINE__);
+        draw_clock(state);
+        end_of_statement(__LINE__);
+        // The status lines follow the last hour label: row 5, column 1.
+        const EclipseKind kind = report_eclipses(state);
+        end_of_statement(__LINE__);
+
+        if (kind != EclipseKind::NoEclipse) {
+            locate_at(29, 2);
+            end_of_statement(__LINE__);
+            RtString answer;
+            prompt(answer, "S = STOP, ENTER = weiter");
+            end_of_statement(__LINE__);
+            if (str_length(answer) != 0) end_program();
+            end_of_statement(__LINE__);
+            continue;
+        }
+
+        // One look at the keyboard, without waiting: Enter pauses, other keys are dropped.
+        if (read_key() == str_char(13)) {
+            end_of_statement(__LINE__);
+            locate_at(29, 2);
+            end_of_statement(__LINE__);
+            RtString answer;
+            prompt(answer, "A = animation, S = Stop          ");
+            end_of_statement(__LINE__);
+            if (answer_is(answer, "S")) end_program();
+        }
+        end_of_statement(__LINE__);
+    }
+}
+
+}  // namespace ulm

@@ -1,0 +1,197 @@
+// The picture of the clock: solar and lunar hands with their disks, the 24-hour dial with its
+// spokes, ring and hour labels, the date and time, and the draconic hand's eclipse limits.
+#include <array>
+#include <cmath>
+
+#include "clock/clock.h"
+#include "draw/draw.h"
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+namespace {
+
+// The pi of the hand formula and the (shorter) pi of the dial points; both are part of where
+// the pixels fall.
+constexpr double kHandPi = 3.1415926535;
+constexpr double kDialPi = 3.14159;
+
+constexpr float kCentreX = 320;
+constexpr float kCentreY = 240;
+
+struct Point {
+    float x, y;
+};
+
+// The point at radius r on a line leaving the centre at `diff` = 90 - angle degrees (counted
+// anticlockwise from the right, as the formula has it), computed in double and stored single.
+Point hand_point(double r, double diff) {
+    const double rad = kHandPi * diff / 180;
+    return {static_cast<float>(320 + r * std::cos(rad)), static_cast<float>(240 - r * std::sin(rad))};
+}
+
+std::int32_t colour_of(float colour) { return static_cast<std::int32_t>(round_to_integer(colour)); }
+
+}  // namespace
+
+DialPoint dial_point(int index) {
+    // One every 30 degrees anticlockwise from the right; radius 210 held as a 16-bit integer.
+    const std::int16_t radius = 210;
+    const double phi = index * 30.0;
+    const double x = std::floor(radius * std::cos(phi * kDialPi / 180) + 0.5) + 320;
+    const double y = 240 - std::floor(radius * std::sin(phi * kDialPi / 180) + 0.5);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+void draw_sun_hand(float angle, float colour) {
+    set_color(static_cast<std::uint32_t>(colour_of(colour)), 0, 0, 1);
+    end_of_statement(__LINE__);
+    const float diff = 90.0f - angle;  // formed in single: the angle arrives as a single
+    const Point tip = hand_point(194, diff);
+    const Point disk = hand_point(194 + 3, diff);
+    draw_line(kCentreX, kCentreY, tip.x, tip.y, 0, kLine, 0, kLineFirstPoint);
+    end_of_statement(__LINE__);
+    draw_circle(disk.x, disk.y, 6, colour_of(colour), 0, 0, 0, kCircleColor);
+    end_of_statement(__LINE__);
+    paint_region(0, 0, colour_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
+    end_of_statement(__LINE__);
+}
+
+void draw_moon_hand(double angle, float colour) {
+    const double diff = 90 - angle;
+    const Point tip = hand_point(178, diff);
+    const Point disk = hand_point(178 + 2, diff);
+    draw_line(kCentreX, kCentreY, tip.x, tip.y, colour_of(colour), kLine, 0,
+              kLineFirstPoint | kLineColor);
+    end_of_statement(__LINE__);
+    draw_circle(disk.x, disk.y, 4, colour_of(colour), 0, 0, 0, kCircleColor);
+    end_of_statement(__LINE__);
+    paint_region(0, 0, colour_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
+    end_of_statement(__LINE__);
+}
+
+void draw_draconic_hand(double angle, float colour) {
+    // Four diameters: the dashed pair marks total solar eclipses (node distance under 10
+    // degrees), the solid pair the limit of partial ones (15.5). The hand itself is not drawn.
+    struct Limit {
+        double offset;
+        double radius;
+        bool dashed;
+    };
+    constexpr Limit kLimits[] = {{10, 170, true}, {-10, 170, true}, {15.5, 190, false},
+                                 {-15.5, 190, false}};
+    constexpr std::int32_t kDashes = 0x0707;
+    for (const Limit& limit : kLimits) {
+        const Point a = hand_point(limit.radius, 90 - angle - limit.offset);
+        const Point b = hand_point(limit.radius, 270 - angle - limit.offset);
+        if (limit.dashed) {
+            draw_line(a.x, a.y, b.x, b.y, colour_of(colour), kLine, kDashes,
+                      kLineFirstPoint | kLineColor | kLineStyle);
+        } else {
+            draw_line(a.x, a.y, b.x, b.y, colour_of(colour), kLine, 0,
+                      kLineFirstPoint | kLineColor);
+        }
+        end_of_statement(__LINE__);
+    }
+}
+
+void draw_dial(float day, float month, float year, double day_fraction, float colour) {
+    set_color(static_cast<std::uint32_t>(colour_of(colour)), 0, 0, 1);
+    end_of_statement(__LINE__);
+
+    locate(2, 2, 0, 0, 0, 3);
+    end_of_statement(__LINE__);
+    print_line(kAttribution);
+    end_of_statement(__LINE__);
+
+    // The date, '20. 3.2015'.
+    locate(3, 2, 0, 0, 0, 3);
+    end_of_statement(__LINE__);
+    print_formatted("##", day, false);
+    end_of_statement(__LINE__);
+    print_items(".");
+    end_of_statement(__LINE__);
+    print_formatted("##", month, false);
+    end_of_statement(__LINE__);
+    print_items(".");
+    end_of_statement(__LINE__);
+    print_formatted("####", year, true);
+    end_of_statement(__LINE__);
+
+    // The time, '  9:45': hours and minutes both come from the hour rounded down to a thousandth
+    // after adding one, so a time a hair below a full hour shows as that hour.
+    const double hours = 24 * day_fraction;
+    const float rounded = static_cast<float>(std::floor((hours + 0.001) * 1000) / 1000);
+    const float fraction = static_cast<float>(rounded - std::floor(rounded));
+    const float minutes = 60.0f * fraction;
+    print_formatted(" ##", std::floor(static_cast<double>(rounded)), false);
+    end_of_statement(__LINE__);
+    print_items(":");
+    end_of_statement(__LINE__);
+    print_formatted("##", std::floor(minutes), true);
+    end_of_statement(__LINE__);
+
+    // Six spokes between opposite dial points, one every two hours.
+    constexpr int kSpokes[6][2] = {{3, 9}, {2, 8}, {1, 7}, {0, 6}, {11, 5}, {10, 4}};
+    for (const auto& spoke : kSpokes) {
+        const DialPoint a = dial_point(spoke[0]);
+        const DialPoint b = dial_point(spoke[1]);
+        draw_line(a.x, a.y, b.x, b.y, colour_of(colour), kLine, 0, kLineFirstPoint | kLineColor);
+        end_of_statement(__LINE__);
+    }
+
+    draw_circle(kCentreX, kCentreY, 210, 0, 0, 0, 0, 0);
+    end_of_statement(__LINE__);
+
+    // The hour labels, placed on the text grid near their dial points.
+    struct Label {
+        const char* text;
+        int point;
+        float row_offset;
+    };
+    constexpr Label kLabels[] = {{"24", 3, 0.5f},  {"02", 2, 0.5f},  {"04", 1, 1.5f},
+                                 {"06", 0, 0.5f},  {"08", 11, 0.5f}, {"10", 10, 1.5f},
+                                 {"12", 9, 0.5f},  {"14", 8, 1.5f},  {"16", 7, 0.5f},
+                                 {"18", 6, 0.0f},  {"20", 5, 1.5f},  {"22", 4, 0.5f}};
+    for (const Label& label : kLabels) {
+        const DialPoint p = dial_point(label.point);
+        const float column = std::floor(80.0f * p.x / 640.0f + 0.5f);
+        const float row = std::floor(30.0f * p.y / 480.0f + label.row_offset);
+        locate(static_cast<std::int32_t>(round_to_integer(row)),
+               static_cast<std::int32_t>(round_to_integer(column)), 0, 0, 0, 3);
+        end_of_statement(__LINE__);
+        print_line(RtString(label.text));
+        end_of_statement(__LINE__);
+    }
+
+    // The hub.
+    draw_circle(kCentreX, kCentreY, 10, 3, 0, 0, 0, kCircleColor);
+    end_of_statement(__LINE__);
+    paint_region(0, 0, 3, 0, nullptr, kPaintRelative | kPaintFill);
+    end_of_statement(__LINE__);
+}
+
+void draw_clock(const ClockState& state) {
+    draw_sun_hand(static_cast<float>(state.sun_angle), 15);
+    end_of_statement(__LINE__);
+    draw_moon_hand(state.moon_angle, 14);
+    end_of_statement(__LINE__);
+    draw_dial(state.day, state.month, state.year, state.day_fraction, 15);
+    end_of_statement(__LINE__);
+    draw_draconic_hand(state.draconic_angle, 10);
+    end_of_statement(__LINE__);
+}
+
+EclipseKind report_eclipses(const ClockState& state) {
+    const EclipseKind kind = classify_eclipse(state);
+    if (kind != EclipseKind::NoEclipse) {
+        const EclipseLines lines = eclipse_lines(kind);
+        print_line(lines.first);
+        end_of_statement(__LINE__);
+        print_line(lines.second);
+        end_of_statement(__LINE__);
+    }
+    return kind;
+}
+
+}  // namespace ulm

@@ -1,0 +1,224 @@
+// The clock program: the introduction, the epoch dialog and the main cycle of epoch entry,
+// confirmation, picture and choice. Runs on the program thread from its first statement to its
+// end; every statement is followed by end_of_statement (the runtime's look-in).
+#include <cmath>
+
+#include "clock/clock.h"
+#include "clock/statements.h"
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+namespace {
+
+// The introductory page, printed at column 10 from the top of a cleared page.
+constexpr auto kIntro02 = "Ce programme est une simulation de l'horloge astronomique située"_cp437;
+constexpr auto kIntro03 = "sur la fassade de la mairie d'Ulm(DE)."_cp437;
+constexpr auto kIntro04 = "Les bases sont tirées du document suivant:"_cp437;
+constexpr auto kIntro05 = "Web: astrouhr.telebus.de/geschichte/geschichte.html"_cp437;
+constexpr auto kIntro07 = "Par contre dans ce programme l'aiguille lunaire marche par jour "_cp437;
+constexpr auto kIntro08 = "360º/29.5305891 jours = 12.19075º (Mois SYNODIQUE) plus lentement"_cp437;
+constexpr auto kIntro09 = "que l'aiguille solaire (360º/jour)"_cp437;
+constexpr auto kIntro11 = "Les orbites de la terre et de la lune sont circulaires: Le programme"_cp437;
+constexpr auto kIntro12 = "montre trop ou pas assez d'éclipses. Précision +/-1 jour."_cp437;
+constexpr auto kIntro14 = "Les données de départ standard () sont confirmées avec *ENTER*."_cp437;
+constexpr auto kIntro15 = "L'époque d'observation est la date actuelle à 13h GMT"_cp437;
+constexpr auto kIntro16 = "D'autres époques peuvent être choisies comme heure GMT mais pas"_cp437;
+constexpr auto kIntro17 = "comme heure locale.(GMT = heure EU centrale d'hiver - 1h"_cp437;
+constexpr auto kIntro18 = "ou heure EU centrale d'été - 2h)"_cp437;
+constexpr auto kIntro20 = "L'horloge possède les aiguilles suivantes:"_cp437;
+constexpr auto kIntro21 = "- L'aiguille solaire blanche"_cp437;
+constexpr auto kIntro22 = "- L'aiguille lunaire jaune"_cp437;
+constexpr auto kIntro23 = "- L'aiguille draconique verte avec en traits tillés la zone des "_cp437;
+constexpr auto kIntro24 = "éclipses totales quand les aiguilles solaire et lunaire s'y trouvent"_cp437;
+constexpr auto kIntro25 = "L'éclipse a alors lieu quelque part sur terre."_cp437;
+constexpr auto kIntro27 = "Avec la fonction *animation* on peut trouver rapidement les éclipses "_cp437;
+constexpr auto kIntro28 = "du passé ou à venir. Amusez vous bien!"_cp437;
+
+constexpr std::int32_t kTextColumn = 10;
+
+}  // namespace
+
+void enter_epoch(ClockState& state) {
+    clear_screen(0, 0, 0);
+    end_of_statement(__LINE__);
+
+    // The defaults come from today's date, 'MM-DD-YYYY'.
+    state.year = static_cast<float>(text_to_number(str_right(date_text(), 4)));
+    end_of_statement(__LINE__);
+    print_line();
+    end_of_statement(__LINE__);
+    float typed_year = 0;
+    prompt(typed_year, Tab{kTextColumn}, "Année AAAA (- pour avant JC) ("_cp437, state.year, "); ");
+    end_of_statement(__LINE__);
+    // 0, typed or from an empty answer, keeps the default: there is no year 0 to enter.
+    if (typed_year != 0) state.year = typed_year;
+    end_of_statement(__LINE__);
+
+    // The leap-year message is information only; the day count takes the year as it stands.
+    const float leap_year = state.year < 0 ? state.year + 1 : state.year;
+    auto whole = [](float quotient) { return quotient == std::floor(quotient); };
+    bool is_leap;
+    if (whole(leap_year / 4.0f)) {
+        is_leap = whole(leap_year / 100.0f) ? whole(leap_year / 400.0f) : true;
+    } else {
+        is_leap = false;
+    }
+    if (is_leap) {
+        print_line(Tab{kTextColumn}, "C'est une année bisextile"_cp437);
+    } else {
+        print_line(Tab{kTextColumn}, "Ce n'est pas une année bisextile"_cp437);
+    }
+    end_of_statement(__LINE__);
+
+    // The month is asked again, from today's month, while it is above 12.
+    do {
+        state.month = static_cast<float>(text_to_number(str_left(date_text(), 2)));
+        end_of_statement(__LINE__);
+        print_line();
+        end_of_statement(__LINE__);
+        float typed_month = 0;
+        prompt(typed_month, Tab{kTextColumn}, "Mois MM (", state.month, ")");
+        end_of_statement(__LINE__);
+        if (typed_month != 0) state.month = typed_month;
+        end_of_statement(__LINE__);
+    } while (state.month > 12);
+
+    state.day = static_cast<float>(text_to_number(str_mid(date_text(), 4, 2, true)));
+    end_of_statement(__LINE__);
+    print_line();
+    end_of_statement(__LINE__);
+    float typed_day = 0;
+    prompt(typed_day, Tab{kTextColumn}, "Jour JJ (", state.day, ")");
+    end_of_statement(__LINE__);
+    if (typed_day != 0 && typed_day <= 31) state.day = typed_day;
+    end_of_statement(__LINE__);
+
+    // The time, 'HH:MM' or 'H:MM'; asked again until it is usable.
+    double hour;
+    for (;;) {
+        hour = 13;
+        print_line();
+        end_of_statement(__LINE__);
+        print_items(Tab{kTextColumn}, "Heure GMT HH:MM (");
+        end_of_statement(__LINE__);
+        print_formatted("##", hour, false);
+        end_of_statement(__LINE__);
+        RtString typed_time;
+        prompt(typed_time, ":00)");
+        end_of_statement(__LINE__);
+
+        const std::int32_t length = str_length(typed_time);
+        if (length == 0) break;
+        if (length <= 3 || (length == 4 && str_mid(typed_time, 3, 1, true) == ":")) {
+            print_line();
+            end_of_statement(__LINE__);
+            print_line(Tab{kTextColumn}, "attention au format!");
+            end_of_statement(__LINE__);
+            continue;
+        }
+        const RtString hours_text = str_left(typed_time, length == 4 ? 1 : 2);
+        const RtString minutes_text = str_right(typed_time, 2);
+        // Extended precision, stored double.
+        hour = static_cast<double>(text_to_number(hours_text) + text_to_number(minutes_text) / 60);
+        end_of_statement(__LINE__);
+        if (!(hour > 24 || hour < 0)) break;
+    }
+    state.day_fraction = hour / 24;
+    end_of_statement(__LINE__);
+}
+
+[[noreturn]] void run_clock() {
+    ClockState state;
+
+    screen_mode(12, 0, 0, 0, 0, 1);
+    end_of_statement(__LINE__);
+    clear_screen(0, 0, 0);
+    end_of_statement(__LINE__);
+    set_color(15, 0, 0, 1);
+    end_of_statement(__LINE__);
+
+    print_line();
+    end_of_statement(__LINE__);
+    for (const RtString& line :
+         {RtString(kIntro02), RtString(kIntro03), RtString(kIntro04), RtString(kIntro05)}) {
+        print_line(Tab{kTextColumn}, line);
+        end_of_statement(__LINE__);
+    }
+    print_line();
+    end_of_statement(__LINE__);
+    for (const RtString& line : {RtString(kIntro07), RtString(kIntro08), RtString(kIntro09)}) {
+        print_line(Tab{kTextColumn}, line);
+        end_of_statement(__LINE__);
+    }
+    print_line();
+    end_of_statement(__LINE__);
+    for (const RtString& line : {RtString(kIntro11), RtString(kIntro12)}) {
+        print_line(Tab{kTextColumn}, line);
+        end_of_statement(__LINE__);
+    }
+    print_line();
+    end_of_statement(__LINE__);
+    for (const RtString& line : {RtString(kIntro14), RtString(kIntro15), RtString(kIntro16),
+                                 RtString(kIntro17), RtString(kIntro18)}) {
+        print_line(Tab{kTextColumn}, line);
+        end_of_statement(__LINE__);
+    }
+    print_line();
+    end_of_statement(__LINE__);
+    for (const RtString& line : {RtString(kIntro20), RtString(kIntro21), RtString(kIntro22),
+                                 RtString(kIntro23), RtString(kIntro24), RtString(kIntro25)}) {
+        print_line(Tab{kTextColumn}, line);
+        end_of_statement(__LINE__);
+    }
+    print_line();
+    end_of_statement(__LINE__);
+    for (const RtString& line : {RtString(kIntro27), RtString(kIntro28)}) {
+        print_line(Tab{kTextColumn}, line);
+        end_of_statement(__LINE__);
+    }
+    print_line();
+    end_of_statement(__LINE__);
+
+    float start_answer = 0;  // whatever is typed is ignored; Enter alone is enough
+    prompt(start_answer, Tab{kTextColumn}, "Tiper la touche *Enter* pour démarrer"_cp437);
+    end_of_statement(__LINE__);
+
+    for (;;) {
+        enter_epoch(state);
+        end_of_statement(__LINE__);
+        day_count_from_epoch(state);
+        end_of_statement(__LINE__);
+
+        locate_at(29, 2);
+        end_of_statement(__LINE__);
+        RtString confirm;
+        prompt(confirm, "S = STOP, ENTER = continuer");
+        end_of_statement(__LINE__);
+        if (answer_is(confirm, "S")) end_program();
+        end_of_statement(__LINE__);
+
+        clear_screen(0, 0, 0);
+        end_of_statement(__LINE__);
+        compute_hands(state);
+        end_of_statement(__LINE__);
+        date_from_day_count(state, DayNumberWidth::Single);
+        end_of_statement(__LINE__);
+        draw_clock(state);
+        end_of_statement(__LINE__);
+        locate_at(6, 2);
+        end_of_statement(__LINE__);
+        report_eclipses(state);
+        end_of_statement(__LINE__);
+
+        locate_at(29, 2);
+        end_of_statement(__LINE__);
+        RtString choice;
+        prompt(choice, "N = nouvel entrée, A = animation vers prochaine éclipse"_cp437);
+        end_of_statement(__LINE__);
+        if (!answer_is(choice, "N")) run_animation(state);
+        end_of_statement(__LINE__);
+    }
+}
+
+}  // namespace ulm
