@@ -315,20 +315,24 @@ int choose_frame(PresentState& p, bool& is_new) {
 
 void on_keyboard(unsigned char c, int, int) {
     park_if_exiting();
+    x11::drain_before_key_callback();
     const int mods = glutGetModifiers();
     on_char_key(c, (mods & GLUT_ACTIVE_CTRL) != 0, (mods & GLUT_ACTIVE_SHIFT) != 0, true);
 }
 void on_keyboard_up(unsigned char c, int, int) {
     park_if_exiting();
+    x11::drain_before_key_callback();
     const int mods = glutGetModifiers();
     on_char_key(c, (mods & GLUT_ACTIVE_CTRL) != 0, (mods & GLUT_ACTIVE_SHIFT) != 0, false);
 }
 void on_special(int key, int, int) {
     park_if_exiting();
+    x11::drain_before_key_callback();
     on_special_key(key, true);
 }
 void on_special_up(int key, int, int) {
     park_if_exiting();
+    x11::drain_before_key_callback();
     on_special_key(key, false);
 }
 

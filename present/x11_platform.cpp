@@ -75,14 +75,25 @@ Bool destroy_notify_hook(Display* d, XEvent* re, xEvent* ev) {
 // ---------------------------------------------------------------------------------------------
 // Key events: copied in order from inside Xlib, translated later on a glut timer.
 // ---------------------------------------------------------------------------------------------
+// A ring of key events, window thread only (the hook runs on it too).
 std::array<XKeyEvent, 128> key_queue;
-std::size_t key_queue_size = 0;  // window thread only (the hook runs on it too)
+std::size_t key_queue_head = 0, key_queue_count = 0;
 
 Bool key_hook(Display* d, XEvent* re, xEvent* ev) {
     const int type = ev->u.u.type & 0x7f;
     const Bool keep = (type == KeyPress ? original_key_press : original_key_release)(d, re, ev);
-    if (keep && key_queue_size < key_queue.size()) key_queue[key_queue_size++] = re->xkey;
+    if (keep && key_queue_count < key_queue.size()) {
+        key_queue[(key_queue_head + key_queue_count++) % key_queue.size()] = re->xkey;
+    }
     return keep;
+}
+
+bool pop_key_event(XKeyEvent& ev) {
+    if (key_queue_count == 0) return false;
+    ev = key_queue[key_queue_head];
+    key_queue_head = (key_queue_head + 1) % key_queue.size();
+    --key_queue_count;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,6 +182,50 @@ std::uint32_t modifier_code(KeySym sym) {
             return keycode::kScrollLockKey;
         default:
             return 0;
+    }
+}
+
+// Whether freeglut calls a keyboard or special callback for the event: it does when the key
+// gives characters or is one of its special keys.
+bool reported_by_freeglut(XKeyEvent& ev) {
+    char text[8];
+    KeySym sym = NoSymbol;
+    if (XLookupString(&ev, text, sizeof text, &sym, nullptr) > 0) return true;
+    if (sym >= XK_F1 && sym <= XK_F12) return true;
+    switch (sym) {
+        case XK_Left:
+        case XK_Up:
+        case XK_Right:
+        case XK_Down:
+        case XK_Prior:
+        case XK_Next:
+        case XK_Home:
+        case XK_End:
+        case XK_Insert:
+        case XK_Delete:
+        case XK_KP_Left:
+        case XK_KP_Up:
+        case XK_KP_Right:
+        case XK_KP_Down:
+        case XK_KP_Prior:
+        case XK_KP_Next:
+        case XK_KP_Home:
+        case XK_KP_End:
+        case XK_KP_Insert:
+        case XK_KP_Delete:
+        case XK_KP_Begin:
+        case XK_Num_Lock:
+        case XK_Shift_L:
+        case XK_Shift_R:
+        case XK_Control_L:
+        case XK_Control_R:
+        case XK_Alt_L:
+        case XK_Alt_R:
+        case XK_Super_L:
+        case XK_Super_R:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -552,18 +607,26 @@ void attach_window() {
 void service_window() {
     if (!glut_display) return;
     bool lock_changed = false;
-    // Copy first: translating may read the keymap, and new events may arrive meanwhile.
-    std::array<XKeyEvent, 128> events;
-    const std::size_t count = key_queue_size;
-    std::copy(key_queue.begin(), key_queue.begin() + count, events.begin());
-    key_queue_size = 0;
-    for (std::size_t i = 0; i < count; ++i) lock_changed |= translate_key_event(events[i]);
+    XKeyEvent ev;
+    while (pop_key_event(ev)) lock_changed |= translate_key_event(ev);
     // Lock states also change while another window has the keyboard: look now and then.
     if (lock_changed || poll_countdown == 0) {
         poll_lock_states();
         poll_countdown = 16;
     }
     --poll_countdown;
+}
+
+void drain_before_key_callback() {
+    if (!glut_display) return;
+    // The queue holds the event being reported now, perhaps after events freeglut has no
+    // callback for (Pause, Break, the lock keys): hand those over first, so that a Pause
+    // typed just before a key is seen before it.
+    XKeyEvent ev;
+    while (pop_key_event(ev)) {
+        translate_key_event(ev);
+        if (reported_by_freeglut(ev)) break;
+    }
 }
 
 void begin_full_screen() {

@@ -21,6 +21,9 @@ void attach_window();
 // Window thread, from the redisplay timer: hands the queued Pause/Break events to the runtime and
 // refreshes the lock-key states.
 void service_window();
+// Window thread, first thing in every freeglut key callback: hands over the queued key events up
+// to the one being reported, so that Pause and Break keep their place among the other keys.
+void drain_before_key_callback();
 
 // Full screen and back, at most one window change per frame (freeglut loses changes made
 // together). begin_* make the first change now; advance_geometry makes the next one.

@@ -6,6 +6,11 @@
 //   ulm_x11_tool compare WINDOW FILE     compare the window's client area with a binary PPM
 //                                        (P6); exit 0 when equal pixel for pixel, else 1 and the
 //                                        first difference on stderr
+//   ulm_x11_tool wait-match WINDOW FILE TIMEOUT_MS
+//                                        compare again and again (re-reading FILE) until equal;
+//                                        print the milliseconds it took, or exit 1 at the timeout
+//                                        with the last difference on stderr
+//   ulm_x11_tool pixel WINDOW X Y        print the pixel as rrggbb
 //   ulm_x11_tool grab WINDOW FILE        write the client area as a binary PPM
 //   ulm_x11_tool wait-change WINDOW X Y W H TIMEOUT_MS
 //                                        wait until the given area differs from how it looked
@@ -120,29 +125,71 @@ int print_geometry(Display* d, Window w) {
     return 0;
 }
 
-int compare(Display* d, Window w, const std::string& path) {
+// 0 equal, 1 different (the difference in `why`), 2 error.
+int compare_once(Display* d, Window w, const std::string& path, std::string& why) {
     Rgb expected, actual;
     if (!read_ppm(path, expected)) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        why = "cannot read " + path;
         return 2;
     }
-    if (!grab_window(d, w, actual)) return 2;
+    if (!grab_window(d, w, actual)) {
+        why = "cannot grab the window";
+        return 2;
+    }
+    char text[160];
     if (actual.width != expected.width || actual.height != expected.height) {
-        std::fprintf(stderr, "size %dx%d, expected %dx%d\n", actual.width, actual.height,
-                     expected.width, expected.height);
+        std::snprintf(text, sizeof text, "size %dx%d, expected %dx%d", actual.width, actual.height,
+                      expected.width, expected.height);
+        why = text;
         return 1;
     }
     for (std::size_t i = 0; i < actual.bytes.size(); i += 3) {
         if (std::memcmp(&actual.bytes[i], &expected.bytes[i], 3) != 0) {
             const std::size_t pixel = i / 3;
-            std::fprintf(stderr,
-                         "first difference at (%zu, %zu): %02x%02x%02x, expected %02x%02x%02x\n",
-                         pixel % actual.width, pixel / actual.width, actual.bytes[i],
-                         actual.bytes[i + 1], actual.bytes[i + 2], expected.bytes[i],
-                         expected.bytes[i + 1], expected.bytes[i + 2]);
+            std::snprintf(text, sizeof text,
+                          "first difference at (%zu, %zu): %02x%02x%02x, expected %02x%02x%02x",
+                          pixel % actual.width, pixel / actual.width, actual.bytes[i],
+                          actual.bytes[i + 1], actual.bytes[i + 2], expected.bytes[i],
+                          expected.bytes[i + 1], expected.bytes[i + 2]);
+            why = text;
             return 1;
         }
     }
+    return 0;
+}
+
+int compare(Display* d, Window w, const std::string& path) {
+    std::string why;
+    const int rc = compare_once(d, w, path, why);
+    if (rc != 0) std::fprintf(stderr, "%s\n", why.c_str());
+    return rc;
+}
+
+int wait_match(Display* d, Window w, const std::string& path, int timeout_ms) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string why;
+    for (;;) {
+        const int rc = compare_once(d, w, path, why);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (rc == 0) {
+            std::printf("%.1f\n", ms);
+            return 0;
+        }
+        if (ms > timeout_ms) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        x_error = false;  // a window still being set up may not be grabbable yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int print_pixel(Display* d, Window w, int x, int y) {
+    Rgb image;
+    if (!grab(d, w, x, y, 1, 1, image)) return 2;
+    std::printf("%02x%02x%02x\n", image.bytes[0], image.bytes[1], image.bytes[2]);
     return 0;
 }
 
@@ -167,8 +214,10 @@ int wait_change(Display* d, Window w, int x, int y, int width, int height, int t
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s close|geometry|compare|grab|wait-change WINDOW ...\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s close|geometry|compare|wait-match|pixel|grab|wait-change WINDOW ...\n",
+            argv[0]);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -186,6 +235,10 @@ int main(int argc, char** argv) {
         rc = print_geometry(d, w);
     } else if (command == "compare" && argc == 4) {
         rc = compare(d, w, argv[3]);
+    } else if (command == "wait-match" && argc == 5) {
+        rc = wait_match(d, w, argv[3], std::atoi(argv[4]));
+    } else if (command == "pixel" && argc == 5) {
+        rc = print_pixel(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (command == "grab" && argc == 4) {
         Rgb image;
         rc = grab_window(d, w, image) && write_ppm(argv[3], image) ? 0 : 2;
