@@ -15,10 +15,19 @@
 //   ulm_x11_tool wait-change WINDOW X Y W H TIMEOUT_MS
 //                                        wait until the given area differs from how it looked
 //                                        at the start; print the milliseconds it took
+//   ulm_x11_tool launch TIMEOUT_MS FILE PROGRAM ARGS...
+//                                        start PROGRAM, wait for its window "Untitled" and then
+//                                        until the window equals FILE; print "pid window_ms
+//                                        match_ms" (from the start) and leave it running
+//   ulm_x11_tool key-echo WINDOW X Y W H TIMEOUT_MS KEY
+//                                        run "xdotool key KEY" and print the milliseconds until
+//                                        the given area of the window changes
 //
 // WINDOW is a decimal or 0x-prefixed window id. Exit code 2 means a usage or X error.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -210,6 +219,85 @@ int wait_change(Display* d, Window w, int x, int y, int width, int height, int t
     }
 }
 
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Starts argv; its standard output goes to standard error, so that ours carries only figures.
+pid_t spawn(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(2, 1);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    return pid;
+}
+
+Window find_named(Display* d, const char* name) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* window_name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(d, children[i], &window_name) && window_name &&
+            std::strcmp(window_name, name) == 0 &&
+            XGetWindowAttributes(d, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+            found = children[i];
+        }
+        if (window_name) XFree(window_name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+int launch(Display* d, int timeout_ms, const std::string& path, char** program) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = spawn(program);
+    Window w = 0;
+    double window_ms = 0;
+    std::string why;
+    for (;;) {
+        x_error = false;
+        if (!w && (w = find_named(d, "Untitled")) != 0) window_ms = ms_since(start);
+        if (w && compare_once(d, w, path, why) == 0) break;
+        if (ms_since(start) > timeout_ms) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::printf("%d %.1f %.1f\n", static_cast<int>(pid), window_ms, ms_since(start));
+    return 0;
+}
+
+int key_echo(Display* d, Window w, int x, int y, int width, int height, int timeout_ms,
+             const char* key) {
+    Rgb before, now;
+    if (!grab(d, w, x, y, width, height, before)) return 2;
+    const auto start = std::chrono::steady_clock::now();
+    char xdotool[] = "xdotool", command[] = "key";
+    std::string key_copy = key;
+    char* argv[] = {xdotool, command, key_copy.data(), nullptr};
+    const pid_t pid = spawn(argv);
+    int rc = 1;
+    while (ms_since(start) < timeout_ms) {
+        if (!grab(d, w, x, y, width, height, now)) break;
+        if (now.bytes != before.bytes) {
+            std::printf("%.1f\n", ms_since(start));
+            rc = 0;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    waitpid(pid, nullptr, 0);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +315,11 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(on_x_error);
     const std::string command = argv[1];
+    if (command == "launch" && argc >= 5) {
+        const int rc = launch(d, std::atoi(argv[2]), argv[3], argv + 4);
+        XCloseDisplay(d);
+        return rc;
+    }
     const Window w = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
     int rc = 2;
     if (command == "close") {
@@ -239,6 +332,9 @@ int main(int argc, char** argv) {
         rc = wait_match(d, w, argv[3], std::atoi(argv[4]));
     } else if (command == "pixel" && argc == 5) {
         rc = print_pixel(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (command == "key-echo" && argc == 9) {
+        rc = key_echo(d, w, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::atoi(argv[6]), std::atoi(argv[7]), argv[8]);
     } else if (command == "grab" && argc == 4) {
         Rgb image;
         rc = grab_window(d, w, image) && write_ppm(argv[3], image) ? 0 : 2;
