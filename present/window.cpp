@@ -438,7 +438,8 @@ int run_window(int argc, char** argv) {
     if (glew != GLEW_OK) {
         show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     }
-    has_framebuffer_object = glewIsSupported("GL_EXT_framebuffer_object") != 0;
+    has_framebuffer_object = glew == GLEW_OK && glewIsSupported("GL_EXT_framebuffer_object") != 0 &&
+                             glBindFramebufferEXT != nullptr;
     x11::attach_window();
     // After the GL driver registered its own exit handlers, so that this one runs before them.
     std::atexit(on_process_exit);

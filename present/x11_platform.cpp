@@ -187,10 +187,8 @@ std::uint32_t modifier_code(KeySym sym) {
 
 // Whether freeglut calls a keyboard or special callback for the event: it does when the key
 // gives characters or is one of its special keys.
-bool reported_by_freeglut(XKeyEvent& ev) {
-    char text[8];
-    KeySym sym = NoSymbol;
-    if (XLookupString(&ev, text, sizeof text, &sym, nullptr) > 0) return true;
+bool reported_by_freeglut(int characters, KeySym sym) {
+    if (characters > 0) return true;
     if (sym >= XK_F1 && sym <= XK_F12) return true;
     switch (sym) {
         case XK_Left:
@@ -229,13 +227,31 @@ bool reported_by_freeglut(XKeyEvent& ev) {
     }
 }
 
-// Returns true when the event may have changed a lock state.
-bool translate_key_event(XKeyEvent& ev) {
+struct Translated {
+    bool lock_changed = false;  // the event may have changed a lock state
+    bool reported = false;      // freeglut calls one of its key callbacks for it
+};
+
+// Hands the runtime what freeglut does not: Pause, Break and Shift+Tab; keeps the lock and
+// modifier states.
+Translated translate_key_event(XKeyEvent& ev) {
     const unsigned code = ev.keycode & 0xff;
     const bool press = ev.type == KeyPress;
     const bool repeat = press && keycode_down[code];  // detectable repeat: presses only
     keycode_down[code] = press;
     const KeySym sym = XLookupKeysym(&ev, 0);
+    char text[8];
+    KeySym shifted = NoSymbol;
+    const int characters = XLookupString(&ev, text, sizeof text, &shifted, nullptr);
+    Translated result;
+    result.reported = reported_by_freeglut(characters, shifted);
+    result.lock_changed = sym == XK_Caps_Lock || sym == XK_Num_Lock;
+
+    if (shifted == XK_ISO_Left_Tab && !result.reported) {
+        // Shift+Tab gives no characters on X, so freeglut drops it; a PC keyboard gives Tab.
+        on_char_key(9, (ev.state & ControlMask) != 0, true, press);
+        return result;
+    }
 
     if (press && (sym == XK_Pause || sym == XK_Break)) {
         // Break is decided at the press: Ctrl may well be released first.
@@ -243,13 +259,13 @@ bool translate_key_event(XKeyEvent& ev) {
             (sym == XK_Break || (ev.state & ControlMask) != 0) ? keycode::kBreak : keycode::kPause;
         system_key_down[code] = system_code;
         on_system_key(system_code, +1);
-        return false;
+        return result;
     }
     if (!press && system_key_down[code] != 0) {
         const std::uint32_t system_code = system_key_down[code];
         system_key_down[code] = 0;
         on_system_key(system_code, -1);
-        return false;
+        return result;
     }
     if (const std::uint32_t modifier = modifier_code(sym)) {
         keyboard_source.set_held(modifier, press);
@@ -258,7 +274,7 @@ bool translate_key_event(XKeyEvent& ev) {
             keyboard_source.scroll.store(!keyboard_source.scroll.load(), std::memory_order_release);
         }
     }
-    return sym == XK_Caps_Lock || sym == XK_Num_Lock;
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -608,7 +624,7 @@ void service_window() {
     if (!glut_display) return;
     bool lock_changed = false;
     XKeyEvent ev;
-    while (pop_key_event(ev)) lock_changed |= translate_key_event(ev);
+    while (pop_key_event(ev)) lock_changed |= translate_key_event(ev).lock_changed;
     // Lock states also change while another window has the keyboard: look now and then.
     if (lock_changed || poll_countdown == 0) {
         poll_lock_states();
@@ -624,8 +640,7 @@ void drain_before_key_callback() {
     // typed just before a key is seen before it.
     XKeyEvent ev;
     while (pop_key_event(ev)) {
-        translate_key_event(ev);
-        if (reported_by_freeglut(ev)) break;
+        if (translate_key_event(ev).reported) break;
     }
 }
 

@@ -52,6 +52,8 @@ focus() {
     xdotool windowfocus --sync "$1" || fail "cannot focus window $1"
 }
 
+pixel_is() { [ "$("$TOOL" pixel "$WIN" "$1" "$2")" = "$3" ]; }
+
 geometry_is() { [ "$("$TOOL" geometry "$WIN")" = "$1" ]; }
 
 focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
@@ -82,12 +84,13 @@ keys)
     # program and the key that resumes it is not delivered.
     start_program
     focus "$WIN"
-    xdotool type --delay 20 'Hello, 42' || fail "xdotool type"
+    # (No "e" or "q": those two keys raise an error and end the program.)
+    xdotool type --delay 20 'Hi, 42' || fail "xdotool type"
     xdotool key Up ctrl+a shift+Tab Escape Return || fail "xdotool key"
-    expect_echo 'Hello, 42[0,72][1][0,15][27][13]'
+    expect_echo 'Hi, 42[0,72][1][0,15][27][13]'
     expect_page
     xdotool key Pause x y || fail "xdotool key"
-    expect_echo 'Hello, 42[0,72][1][0,15][27][13]y'
+    expect_echo 'Hi, 42[0,72][1][0,15][27][13]y'
     expect_page
     "$TOOL" close "$WIN"
     expect_exit 0
@@ -136,7 +139,7 @@ alt-enter)
     wait_until 20 geometry_is "0 0 1024 768" || fail "full screen: $("$TOOL" geometry "$WIN")"
     # The page's white frame reaches all four corners of the screen.
     for corner in "0 0" "1023 0" "0 767" "1023 767"; do
-        wait_until 20 test "$("$TOOL" pixel "$WIN" $corner)" = ffffff ||
+        wait_until 20 pixel_is $corner ffffff ||
             fail "corner $corner is $("$TOOL" pixel "$WIN" $corner)"
     done
     for press in 2 3 4; do
