@@ -121,6 +121,14 @@ void update_tick_count();
 RtString date_text();
 std::uint32_t run_time_ms();
 
+// ---------------------------------------------------------------------------------------------
+// Processor set-up (runtime/processor.cpp)
+// ---------------------------------------------------------------------------------------------
+// Round to nearest (ties to even), every floating-point exception masked, full 64-bit mantissa
+// for long double. The floating-point environment belongs to a thread: call it at start-up and
+// again first thing on the program thread.
+void set_floating_point_mode();
+
 }  // namespace ulm
 
 namespace ulm {
