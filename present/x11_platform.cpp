@@ -281,8 +281,11 @@ Translated translate_key_event(XKeyEvent& ev) {
 // Errors: a message box's connection must never end the process through Xlib's default
 // handlers, nor must freeglut's after its window was destroyed from outside.
 // ---------------------------------------------------------------------------------------------
+thread_local bool in_message_box = false;  // this thread is running a dialog
+
 int error_handler(Display* d, XErrorEvent* error) {
-    if (d != glut_display || window_destroyed.load(std::memory_order_acquire)) return 0;
+    if (in_message_box) return 0;
+    if (d == glut_display && window_destroyed.load(std::memory_order_acquire)) return 0;
     return original_error_handler ? original_error_handler(d, error) : 0;
 }
 
@@ -292,6 +295,14 @@ int io_error_handler(Display*) {
     on_window_close();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     std::_Exit(0);
+}
+
+// Xlib's handlers are global: ours go in before freeglut starts and again after it installed
+// its own, which then get the errors that are not ours to forgive.
+void install_error_handlers() {
+    const XErrorHandler previous = XSetErrorHandler(error_handler);
+    if (previous != error_handler) original_error_handler = previous;
+    XSetIOErrorHandler(io_error_handler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -560,6 +571,7 @@ BoxAnswer XlibMessageBoxes::show(const std::string& title, const std::string& te
     Dialog g;
     g.d = XOpenDisplay(nullptr);
     if (!g.d) return BoxAnswer::Failed;
+    in_message_box = true;
     g.lines = split_lines(text);
     if (buttons == BoxButtons::YesNo) {
         g.labels = {"Yes", "No"};
@@ -572,6 +584,7 @@ BoxAnswer XlibMessageBoxes::show(const std::string& title, const std::string& te
     }
     const BoxAnswer answer = run_dialog(g, title, system_modal);
     XCloseDisplay(g.d);
+    in_message_box = false;
     return answer;
 }
 
@@ -583,6 +596,7 @@ bool open_display_services() {
     Display* d = XOpenDisplay(name);
     if (!d) return false;
     XCloseDisplay(d);
+    install_error_handlers();
     // The pointer is read by other threads; store it as one atomic word.
     std::atomic_ref<MessageBoxes*>(rt().boxes).store(&message_boxes, std::memory_order_release);
     return true;
@@ -595,8 +609,7 @@ void attach_window() {
     Display* d = glut_display;
     owner_window.store(glut_window, std::memory_order_release);
 
-    original_error_handler = XSetErrorHandler(error_handler);
-    XSetIOErrorHandler(io_error_handler);
+    install_error_handlers();
 
     wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
     wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);

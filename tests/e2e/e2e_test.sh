@@ -65,6 +65,19 @@ wait_for_dialog() {
     wait_until 20 focus_is "$DIALOG" || fail "the dialog did not take the focus"
 }
 
+if [ "$CASE" = no-display ]; then
+    # Without a display the start fails cleanly with exit code 1: no DISPLAY, or one that
+    # cannot be opened.
+    for display in "" ":9999"; do
+        DISPLAY=$display "$PROGRAM" "$WORK" >"$WORK/program.log" 2>&1 &
+        PROGRAM_PID=$!
+        expect_exit 1
+    done
+    PASSED=1
+    echo "PASS ($CASE)"
+    exit 0
+fi
+
 start_xvfb
 
 case "$CASE" in

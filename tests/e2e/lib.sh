@@ -34,7 +34,7 @@ wait_until() {
 
 start_xvfb() {
     local n
-    for n in $(seq 90 299); do
+    for n in $(seq 90 199); do
         [ -e "/tmp/.X$n-lock" ] && continue
         Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
