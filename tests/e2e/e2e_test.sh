@@ -82,10 +82,14 @@ start_xvfb
 
 case "$CASE" in
 page)
-    # Title, place and size, then every pixel of the page; the close request keeps the
-    # window until the program has ended with 0.
+    # Title, place and size, then every pixel of the page, also after a resize by hand; a close
+    # request ends the program with 0.
     start_program
     wait_until 20 geometry_is "0 0 640 480" || fail "geometry $("$TOOL" geometry "$WIN")"
+    expect_page
+    # A window resized by hand snaps back to the page size.
+    xdotool windowsize "$WIN" 300 200
+    wait_until 20 geometry_is "0 0 640 480" || fail "no snap-back: $("$TOOL" geometry "$WIN")"
     expect_page
     start_ns=$(date +%s%N)
     "$TOOL" close "$WIN" || fail "cannot send the close request"
