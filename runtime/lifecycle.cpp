@@ -1,15 +1,153 @@
+// Start-up, the program thread, the statement hook and shutdown.
+//
+// Every way out of a running program goes through shutdown on frame_thread: it sets stop_program,
+// waits until the program thread has parked and event_timer_thread has finished, then ends the
+// process with exit code 0. All waits are polling loops with short sleeps.
 #include "runtime/lifecycle.h"
 
-#include <chrono>
-#include <thread>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "present/present.h"
 #include "runtime/runtime.h"
 
 namespace ulm {
 
 namespace {
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Ends a runtime thread of the headless host; caught by the thread's top function only.
+struct HostedThreadEnd {};
+
+// A runtime thread with nothing left to do: in the host it ends, in the process it sleeps until
+// the process ends.
+[[noreturn]] void leave_runtime_thread() {
+    if (rt().life.hosted) throw HostedThreadEnd{};
+    for (;;) sleep_ms(16);
+}
+
+[[noreturn]] void hosted_exit(int code) {
+    int running = -1;
+    rt().life.exit_code.compare_exchange_strong(running, code, std::memory_order_acq_rel);
+    throw HostedThreadEnd{};
+}
+
+// Step 5 of the start-up: the executable's folder becomes the current directory. The path is cut
+// at its last separator; a drive colon stays, and a file in the root keeps the root.
+void enter_executable_folder(ProcessInfo& process) {
+    std::vector<char> buffer(4096);
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) process.start_directory = buffer.data();
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return;
+    std::string path(buffer.data(), static_cast<std::size_t>(n));
+    std::size_t cut = path.find_last_of("\\/:");
+    if (cut == std::string::npos) return;
+    std::string folder = path.substr(0, path[cut] == ':' || cut == 0 ? cut + 1 : cut);
+    if (chdir(folder.c_str()) != 0) {
+        // Nothing is read from files, so staying where we are is harmless.
+        errno = 0;
+    }
+}
+
+// Start-up steps 1 to 10 on the calling (window) thread.
+void prepare_runtime(int argc, char** argv, KeyboardSource& keyboard) {
+    // 1, 2: fresh frames, window-thread state and handle tables, keeping the platform services.
+    reset_runtime(rt().boxes, rt().clock);
+    Runtime& r = rt();
+    // 3, 4, 9: the font metrics, fonts and palettes are constant tables; low_memory is zeroed.
+    enter_executable_folder(r.process);
+    for (int i = 0; i < argc; ++i) r.process.args.emplace_back(argv[i] ? argv[i] : "");
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) r.process.command_tail += ' ';
+        r.process.command_tail += argv[i] ? argv[i] : "";
+    }
+    establish_time_base();
+    init_keyboard_state(keyboard);
+    create_text_mode_page();
+}
+
+void program_thread_main(ProgramBody body) {
+    try {
+        struct sigaction action {};
+        action.sa_handler = &on_arithmetic_fault;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGFPE, &action, nullptr);
+        // The floating-point control is the platform default: extended x87 precision, round to
+        // nearest, exceptions masked.
+        body();
+        // A body that runs off its end has ended like one that calls end_program.
+        end_program();
+    } catch (const HostedThreadEnd&) {
+    }
+}
+
+void event_timer_thread_main() {
+    try {
+        event_timer_thread();
+    } catch (const HostedThreadEnd&) {
+    }
+}
+
+void frame_thread_top() {
+    try {
+        frame_thread_main();
+    } catch (const HostedThreadEnd&) {
+    }
+}
+
+// A keyboard that reports every lock off and no key held: the system's state before the window
+// layer supplies the real one.
+class NoKeyboard final : public KeyboardSource {
+  public:
+    bool caps_lock_on() override { return false; }
+    bool num_lock_on() override { return false; }
+    bool scroll_lock_on() override { return false; }
+    bool key_held(std::uint32_t) override { return false; }
+};
+
 }  // namespace
+
+int start_runtime(int argc, char** argv, ProgramBody body) {
+    static NoKeyboard no_keyboard;
+    prepare_runtime(argc, argv, no_keyboard);
+    // 11 to 13. No thread is ever joined: the process ends through shutdown or a critical error.
+    std::thread(program_thread_main, body).detach();
+    std::thread(event_timer_thread_main).detach();
+    rt().present.frame_thread_started.store(true, std::memory_order_release);
+    std::thread(frame_thread_top).detach();
+    // 14.
+    return run_window(argc, argv);
+}
+
+HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
+                                   KeyboardSource& keyboard) {
+    prepare_runtime(argc, argv, keyboard);
+    rt().life.hosted = true;
+    set_exit_handler(&hosted_exit);
+    HostedThreads threads;
+    threads.program = std::thread(program_thread_main, body);
+    threads.event_timer = std::thread(event_timer_thread_main);
+    rt().present.frame_thread_started.store(true, std::memory_order_release);
+    threads.frame = std::thread(frame_thread_top);
+    return threads;
+}
+
+void join_hosted_runtime(HostedThreads& threads) {
+    for (std::thread* t : {&threads.program, &threads.event_timer, &threads.frame}) {
+        if (t->joinable()) t->join();
+    }
+    set_exit_handler(nullptr);
+    std::signal(SIGFPE, SIG_DFL);
+}
 
 void statement_hook(std::uint32_t line) {
     Lifecycle& life = rt().life;
@@ -29,8 +167,77 @@ void statement_hook(std::uint32_t line) {
 void park_program_thread() {
     Lifecycle& life = rt().life;
     life.stopped_threads.fetch_or(1, std::memory_order_acq_rel);
-    while (!life.stop_program.load(std::memory_order_acquire)) sleep_ms(16);
-    for (;;) sleep_ms(16);
+    // stop_program is already set unless the program parks itself (end_program, the error
+    // dialog's No); shutdown then sets it within one pass of frame_thread.
+    while (!life.stop_program.load(std::memory_order_acquire)) {
+        if (life.process_exiting.load(std::memory_order_acquire)) leave_runtime_thread();
+        sleep_ms(16);
+    }
+    leave_runtime_thread();
+}
+
+void end_program() {
+    PageStore& pages = rt().pages;
+    if (ScreenImage* page = pages.display_page) {
+        pages.write_page = page;
+        const int rows = page->text_rows();
+        if (rows > 0) {
+            // A print window of the last row alone, the cursor at its start; the line break then
+            // scrolls that one row, which clears it.
+            page->top_row = static_cast<std::int16_t>(rows);
+            page->bottom_row = static_cast<std::int16_t>(rows);
+            page->cursor_row = static_cast<std::int16_t>(rows);
+            page->cursor_col = 1;
+            page->pending_wrap = 0;
+            print_text(RtString(), true);
+            print_text("Press any key to continue", false);
+        }
+    }
+    // Keys typed before the message do not count.
+    while (!read_key().empty()) std::this_thread::yield();
+    rt().present.auto_display.store(1, std::memory_order_release);
+    Lifecycle& life = rt().life;
+    for (;;) {
+        sleep_ms(100);
+        if (life.stop_program.load(std::memory_order_acquire)) park_program_thread();
+        if (!read_key().empty()) break;
+    }
+    life.exit_requested.store(1, std::memory_order_release);
+    park_program_thread();
+}
+
+void shutdown() {
+    Lifecycle& life = rt().life;
+    life.stop_program.store(1, std::memory_order_release);
+    life.pending_event.store(1, std::memory_order_release);
+    while (life.stopped_threads.load(std::memory_order_acquire) != 3) {
+        // Another thread is already ending the process (a critical error).
+        if (life.process_exiting.load(std::memory_order_acquire)) leave_runtime_thread();
+        sleep_ms(16);
+    }
+    exit_process(0);
+}
+
+void event_timer_thread() {
+    Lifecycle& life = rt().life;
+    for (;;) {
+        sleep_ms(1);
+        if (life.stop_program.load(std::memory_order_acquire)) {
+            life.stopped_threads.fetch_or(2, std::memory_order_acq_rel);
+            return;
+        }
+        if (life.process_exiting.load(std::memory_order_acquire)) return;
+        // No timed events are ever defined, so there are no due times to check.
+    }
+}
+
+void on_window_close() {
+    rt().life.close_requested.fetch_or(1, std::memory_order_acq_rel);
+}
+
+void on_arithmetic_fault(int /*signal_number*/) {
+    // Integer division by zero on the program thread; floating-point faults stay masked.
+    raise_error(11);
 }
 
 }  // namespace ulm

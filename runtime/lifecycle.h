@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 namespace ulm {
+
+class KeyboardSource;
 
 // The program body the runtime runs on its program thread (the clock: run_clock). It never
 // returns normally: it ends in end_program or is parked.
@@ -23,5 +26,24 @@ int start_runtime(int argc, char** argv, ProgramBody body);
 [[noreturn]] void shutdown();
 void on_window_close();
 void on_arithmetic_fault(int signal_number);
+// Idles in 1 ms steps and acknowledges the shutdown (bit 2 of stopped_threads).
+void event_timer_thread();
+
+// ---------------------------------------------------------------------------------------------
+// Headless hosting (tests/support/host.h): the start-up of start_runtime without the window, with
+// `keyboard` as the system keyboard. The three threads come back joinable, and a run ends without
+// ending the process: exit_process records its code in rt().life.exit_code and ends the calling
+// runtime thread by unwinding it to its top function, park_program_thread unwinds the program
+// thread once stop_program is set, and frame_thread and event_timer_thread stop once the run has
+// ended. Program bodies must therefore let exceptions pass (no catch (...) that swallows, no
+// noexcept on the way). Outside the host nothing of this applies.
+// ---------------------------------------------------------------------------------------------
+struct HostedThreads {
+    std::thread program, event_timer, frame;
+};
+HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
+                                   KeyboardSource& keyboard);
+// Joins the three threads (after the run has ended) and puts back the process's exit handling.
+void join_hosted_runtime(HostedThreads& threads);
 
 }  // namespace ulm

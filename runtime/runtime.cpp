@@ -1,26 +1,30 @@
 #include "runtime/runtime.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace ulm {
 
 namespace {
-std::unique_ptr<Runtime> the_runtime = std::make_unique<Runtime>();
+// Never destroyed at exit: the window and worker threads may still read it while exit handlers
+// run, and the process ends right after.
+Runtime* the_runtime = new Runtime();
 std::atomic<ExitHandler> exit_handler{nullptr};
 }  // namespace
 
 Runtime& rt() { return *the_runtime; }
 
 void reset_runtime(MessageBoxes* boxes, Clock* clock) {
-    auto fresh = std::make_unique<Runtime>();
+    auto* fresh = new Runtime();
     fresh->boxes = boxes ? boxes : &stderr_message_boxes();
     fresh->clock = clock ? clock : &system_clock();
-    the_runtime = std::move(fresh);
+    delete std::exchange(the_runtime, fresh);
 }
 
 void set_exit_handler(ExitHandler handler) { exit_handler.store(handler); }
 
 void exit_process(int code) {
+    rt().life.process_exiting.store(true, std::memory_order_release);
     if (ExitHandler handler = exit_handler.load()) handler(code);
     std::exit(code);
 }

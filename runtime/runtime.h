@@ -46,6 +46,12 @@ inline constexpr std::size_t kKeyboardFlags2 = 1174;    // 0x496
 
 struct Lifecycle {
     std::atomic<std::int32_t> pending_event{0};
+    // Set by exit_process before anything else: worker threads stop touching shared state.
+    std::atomic<bool> process_exiting{false};
+    // Headless host only (set before the threads start): runtime threads end instead of the
+    // process, and exit_code records the code exit_process was given (-1 while running).
+    bool hosted = false;
+    std::atomic<int> exit_code{-1};
     std::atomic<std::uint8_t> suspended{0};  // bit 0: Pause
     std::atomic<std::uint8_t> stop_program{0};
     std::atomic<std::uint8_t> exit_requested{0};
@@ -58,9 +64,13 @@ struct ErrorState {
     std::uint32_t error_line = 0;
 };
 
+class KeyboardSource;
+
 struct KeyboardState {
     std::mutex held_keys_lock;  // window thread and frame_thread (sync_lock_keys) both change it
     std::vector<std::uint32_t> held_keys;
+    // The system keyboard's lock states for sync_lock_keys; nullptr: everything off.
+    std::atomic<KeyboardSource*> source{nullptr};
 };
 
 struct TimeBase {

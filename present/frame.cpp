@@ -1,0 +1,256 @@
+// frame_thread and the building of DisplayFrames from the display page.
+//
+// The display page is read here without a lock while the program thread writes it: a frame may
+// catch a drawing half-way, and the next build shows the finished state. Those lock-free reads are
+// kept in the unlocked_page_read_* functions (named in tests/tsan.supp); everything else that is
+// shared goes through atomics, page_lock or frame_choice_lock.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "present/present.h"
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+namespace {
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void grant_page_lock(PresentState& p) {
+    std::int32_t requested = 1;
+    if (p.page_lock.compare_exchange_strong(requested, 2, std::memory_order_acq_rel)) {
+        std::this_thread::yield();
+    }
+}
+
+// The oldest Ready frame, unless an Empty one exists (the highest-numbered Empty wins). Showing
+// and Building frames are never chosen. -1 when nothing is free.
+int choose_frame(const PresentState& p) {
+    const std::int64_t newest_possible = p.frame_order.load(std::memory_order_relaxed);
+    int chosen = -1;
+    for (int i = 0; i < 3; ++i) {
+        const DisplayFrame& f = p.frames[i];
+        if (f.state.load(std::memory_order_acquire) == Ready && f.order < newest_possible &&
+            (chosen < 0 || f.order < p.frames[chosen].order)) {
+            chosen = i;
+        }
+    }
+    for (int i = 2; i >= 0; --i) {
+        if (p.frames[i].state.load(std::memory_order_acquire) == Empty) return i;
+    }
+    return chosen;
+}
+
+// ----- Lock-free reads of the display page -----------------------------------------------------
+
+[[gnu::noinline]] bool unlocked_page_read_differs(const ScreenImage& page,
+                                                  const std::vector<std::uint8_t>& cache) {
+    return std::memcmp(page.pixels, cache.data(), cache.size()) != 0;
+}
+
+[[gnu::noinline]] void unlocked_page_read_copy(const ScreenImage& page,
+                                               std::vector<std::uint8_t>& cache) {
+    std::memcpy(cache.data(), page.pixels, cache.size());
+}
+
+// A character page as cells (character, attribute) followed by what else shows: the cursor
+// column, row and visibility and the blink phase.
+[[gnu::noinline]] void unlocked_page_read_text(const ScreenImage& page, bool blink_on,
+                                               std::vector<std::uint8_t>& out) {
+    const std::size_t cells = static_cast<std::size_t>(page.width) * page.height;
+    out.resize(cells * 2 + 4);
+    std::memcpy(out.data(), page.pixels, cells * 2);
+    out[cells * 2] = static_cast<std::uint8_t>(page.cursor_col);
+    out[cells * 2 + 1] = static_cast<std::uint8_t>(page.cursor_row);
+    out[cells * 2 + 2] = page.cursor_visible;
+    out[cells * 2 + 3] = blink_on ? 1 : 0;
+}
+
+// ----- Conversion into a frame (frame_thread's own data only) ----------------------------------
+
+void size_frame(DisplayFrame& f, int width, int height) {
+    const std::int64_t bytes = static_cast<std::int64_t>(width) * height * 4;
+    if (f.capacity < bytes) {
+        // Only a Building frame is resized, and the window thread never reads one.
+        f.pixels = std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height);
+        f.capacity = static_cast<std::int32_t>(bytes);
+    }
+    f.width = width;
+    f.height = height;
+}
+
+void convert_indexed(const PresentState& p, DisplayFrame& f) {
+    const std::size_t n = p.cache_pixels.size();
+    for (std::size_t i = 0; i < n; ++i) f.pixels[i] = p.cache_palette[p.cache_pixels[i]];
+}
+
+// Cells of `columns` x `rows` drawn with the page's font in their attribute's colours: low nibble
+// foreground, bits 4-6 background, bit 7 blinking (shown as background in the off phase). The
+// cursor is an underline in the foreground colour during the on phase.
+void convert_text(const PresentState& p, const ScreenImage& page, DisplayFrame& f, int cell_w,
+                  int cell_h) {
+    const std::vector<std::uint8_t>& cells = p.cache_pixels;
+    const int columns = page.width;
+    const int rows = page.height;
+    const std::size_t tail = static_cast<std::size_t>(columns) * rows * 2;
+    const int cursor_col = cells[tail];
+    const int cursor_row = cells[tail + 1];
+    const bool cursor_visible = cells[tail + 2] != 0;
+    const bool blink_on = cells[tail + 3] != 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            const std::size_t cell = (static_cast<std::size_t>(row) * columns + col) * 2;
+            const std::uint8_t attr = cells[cell + 1];
+            const std::uint32_t bg = p.cache_palette[(attr >> 4) & 7];
+            const std::uint32_t fg = (attr & 0x80) && !blink_on ? bg : p.cache_palette[attr & 15];
+            const std::uint8_t* glyph = glyph_pixels(page.font, cells[cell]);
+            const bool cursor_here =
+                cursor_visible && blink_on && col + 1 == cursor_col && row + 1 == cursor_row;
+            for (int y = 0; y < cell_h; ++y) {
+                std::uint32_t* out = f.pixels.data() +
+                                     static_cast<std::size_t>(row * cell_h + y) * f.width +
+                                     col * cell_w;
+                const bool underline = cursor_here && y >= cell_h - 2;
+                for (int x = 0; x < cell_w; ++x) {
+                    // Glyph rows are 8 pixels wide; wider cells repeat the last column.
+                    const std::uint8_t bit = glyph[y * 8 + std::min(x, 7)];
+                    out[x] = bit || underline ? fg : bg;
+                }
+            }
+        }
+    }
+}
+
+// Steps 5 to 7 of build_frame: true when the frame was filled, false when the page is unchanged.
+bool fill_frame(PresentState& p, const ScreenImage& page, DisplayFrame& f) {
+    const int palette_size = std::min(1 << std::min<int>(page.bits_per_pixel, 8), 256);
+    bool build = false;
+    std::vector<std::uint8_t> text_now;
+    if (page.is_text) {
+        const bool blink_on = (p.frame_count.load(std::memory_order_relaxed) & 8) != 0;
+        unlocked_page_read_text(page, blink_on, text_now);
+        if (text_now.size() != p.cache_pixels.size()) {
+            p.cache_pixels.resize(text_now.size());
+            build = true;
+        }
+        build =
+            build || p.force_rebuild.load(std::memory_order_acquire) || text_now != p.cache_pixels;
+    } else {
+        const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
+        if (n != p.cache_pixels.size()) {
+            p.cache_pixels.assign(n, 0);
+            build = true;
+        }
+        build = build || p.force_rebuild.load(std::memory_order_acquire) ||
+                unlocked_page_read_differs(page, p.cache_pixels);
+    }
+    build =
+        build || !std::equal(page.palette, page.palette + palette_size, p.cache_palette.begin());
+    build = build || !p.previous_frame_valid.load(std::memory_order_acquire);
+    if (!build) return false;
+
+    const int cell_w = page.is_text ? std::max(1, font_width(page.font)) : 1;
+    const int cell_h = page.is_text ? std::max(1, font_height(page.font)) : 1;
+    size_frame(f, page.width * cell_w, page.height * cell_h);
+    std::copy(page.palette, page.palette + palette_size, p.cache_palette.begin());
+    if (page.is_text) {
+        p.cache_pixels.swap(text_now);
+        convert_text(p, page, f, cell_w, cell_h);
+    } else {
+        unlocked_page_read_copy(page, p.cache_pixels);
+        convert_indexed(p, f);
+    }
+    return true;
+}
+
+}  // namespace
+
+void build_frame() {
+    Runtime& r = rt();
+    PresentState& p = r.present;
+    grant_page_lock(p);
+    // While the program thread holds page_lock the page may be replaced: no build.
+    if (p.page_lock.load(std::memory_order_acquire) == 0) {
+        int chosen;
+        {
+            std::lock_guard<std::mutex> lock(p.frame_choice_lock);
+            chosen = choose_frame(p);
+            if (chosen >= 0) {
+                DisplayFrame& f = p.frames[chosen];
+                f.state.store(Building, std::memory_order_release);
+                f.order = p.frame_order.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        if (chosen < 0) {
+            r.boxes->show("Alert", "Software frame buffer: Failed to find available frame",
+                          BoxButtons::Ok, false);
+            return;
+        }
+        DisplayFrame& f = p.frames[chosen];
+        const ScreenImage* page = r.pages.display_page;
+        const bool built = page != nullptr && page->pixels != nullptr && page->palette != nullptr &&
+                           fill_frame(p, *page, f);
+        std::lock_guard<std::mutex> lock(p.frame_choice_lock);
+        if (built) {
+            p.force_rebuild.store(false, std::memory_order_release);
+            p.previous_frame_valid.store(true, std::memory_order_release);
+            f.state.store(Ready, std::memory_order_release);
+            p.last_built_order.store(f.order, std::memory_order_release);
+        } else if (f.state.load(std::memory_order_acquire) == Building) {
+            // Unchanged: the window is redrawn with the frame it already shows.
+            p.last_built_order.store(f.order, std::memory_order_release);
+            f.state.store(Empty, std::memory_order_release);
+        }
+    }
+    grant_page_lock(p);
+    std::int32_t one_more = -1;
+    p.auto_display.compare_exchange_strong(one_more, 0, std::memory_order_acq_rel);
+}
+
+void frame_thread_main() {
+    Runtime& r = rt();
+    Lifecycle& life = r.life;
+    PresentState& p = r.present;
+    bool build_pass = false;
+    for (;;) {
+        if (life.close_requested.load(std::memory_order_acquire) != 0) shutdown();
+        update_tick_count();
+        sleep_ms(15);
+        sleep_ms(1);
+        if (life.process_exiting.load(std::memory_order_acquire)) return;
+        if (life.exit_requested.load(std::memory_order_acquire)) shutdown();
+        build_pass = !build_pass;
+        if (build_pass) {
+            if (p.auto_display.load(std::memory_order_acquire) != 0) build_frame();
+            p.frame_count.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            sync_lock_keys();
+        }
+    }
+}
+
+void cycle_display_mode() {
+    PresentState& p = rt().present;
+    const std::int32_t request = p.mode_request.load(std::memory_order_acquire);
+    const std::int32_t shown = p.display_mode.load(std::memory_order_acquire);
+    const std::int32_t current = request != -1 ? request : shown;
+    const bool smooth = p.smooth_scaling.load(std::memory_order_acquire) != 0;
+    // 0 windowed, 1/2 stretched nearest/linear, 3/4 preserved aspect nearest/linear.
+    int combination = current == Windowed              ? 0
+                      : current == FullScreenStretched ? 1 + (smooth ? 1 : 0)
+                                                       : 3 + (smooth ? 1 : 0);
+    combination = (combination + 1) % 5;
+    const std::int32_t mode = combination == 0   ? Windowed
+                              : combination <= 2 ? FullScreenStretched
+                                                 : FullScreenAspect;
+    p.smooth_scaling.store(combination == 2 || combination == 4 ? 1 : 0, std::memory_order_release);
+    // Back to the mode on show: a request still pending from a quicker press is dropped.
+    p.mode_request.store(mode != shown ? mode : -1, std::memory_order_release);
+    p.force_rebuild.store(true, std::memory_order_release);
+}
+
+}  // namespace ulm

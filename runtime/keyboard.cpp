@@ -1,0 +1,443 @@
+// Keyboard events and the emulated PC key buffer.
+//
+// Key events arrive on the window thread, are translated through key_table and appended to the
+// KeyBuffer in low_memory; the program thread takes them out with read_key. The buffer has one
+// writer per index: the tail belongs to key_down, the head to read_key. Each side stores its
+// slot bytes before it publishes its index (release) and reads the other's index with acquire.
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+#include "present/present.h"
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+namespace {
+
+using namespace keycode;
+
+// One row of key_table: the key's scan code and what it produces with no modifier, Shift, Ctrl
+// and Alt. A produced code is a character (1..255), an extended code 0xHH00 or 0 (nothing).
+struct KeyRow {
+    bool present = false;
+    std::uint8_t scan = 0;
+    std::uint16_t normal = 0, shift = 0, ctrl = 0, alt = 0;
+};
+
+// Rows 0..255 by character, rows 256 + HH by extended code 0xHH00.
+using KeyTable = std::array<KeyRow, 512>;
+
+constexpr std::uint16_t ext(int scan) {
+    return static_cast<std::uint16_t>(scan << 8);
+}
+
+constexpr KeyTable make_key_table() {
+    KeyTable t{};
+    auto row = [&t](int index, int scan, int normal, int shift, int ctrl, int alt) {
+        t[index] = KeyRow{true,
+                          static_cast<std::uint8_t>(scan),
+                          static_cast<std::uint16_t>(normal),
+                          static_cast<std::uint16_t>(shift),
+                          static_cast<std::uint16_t>(ctrl),
+                          static_cast<std::uint16_t>(alt)};
+    };
+    auto same = [&row](int c, int scan, int ctrl, int alt) { row(c, scan, c, c, ctrl, alt); };
+
+    row(8, 14, 8, 8, 127, ext(14));       // Backspace
+    row(9, 15, 9, ext(15), ext(148), 0);  // Tab
+    same(13, 28, 10, 0);                  // Enter
+    same(27, 1, 27, 0);                   // Escape
+    same(32, 57, 32, 0);                  // space
+
+    constexpr int letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (int i = 0; i < 26; ++i) {
+        same('a' + i, letter_scan[i], i + 1, ext(letter_scan[i]));
+        same('A' + i, letter_scan[i], i + 1, ext(letter_scan[i]));
+    }
+
+    // The digit keys 1..9, 0 with the symbols that share them on a US layout.
+    constexpr char digits[] = "1234567890";
+    constexpr char symbols[] = "!@#$%^&*()";
+    for (int i = 0; i < 10; ++i) {
+        const int scan = 2 + i;
+        const int ctrl = digits[i] == '2' ? ext(3) : digits[i] == '6' ? 30 : 0;
+        same(digits[i], scan, ctrl, ext(120 + i));
+        same(symbols[i], scan, ctrl, ext(120 + i));
+    }
+
+    struct Pair {
+        char a, b;
+        int scan, ctrl, alt;
+    };
+    constexpr Pair pairs[] = {
+        {'-', '_', 12, 31, ext(130)}, {'=', '+', 13, 0, ext(131)},  {'[', '{', 26, 27, ext(26)},
+        {']', '}', 27, 29, ext(27)},  {';', ':', 39, 0, ext(39)},   {'\'', '"', 40, 0, ext(40)},
+        {'`', '~', 41, 0, ext(41)},   {'\\', '|', 43, 28, ext(43)}, {',', '<', 51, 0, ext(51)},
+        {'.', '>', 52, 0, ext(52)},   {'/', '?', 53, 0, ext(53)},
+    };
+    for (const Pair& p : pairs) {
+        same(p.a, p.scan, p.ctrl, p.alt);
+        same(p.b, p.scan, p.ctrl, p.alt);
+    }
+
+    auto extended = [&row](int hh, int normal, int shift, int ctrl, int alt) {
+        row(256 + hh, hh, ext(normal), ext(shift), ext(ctrl), ext(alt));
+    };
+    for (int i = 0; i < 10; ++i) extended(0x3B + i, 59 + i, 84 + i, 94 + i, 104 + i);  // F1..F10
+    extended(0x85, 133, 133, 137, 139);                                                // F11
+    extended(0x86, 134, 134, 138, 140);                                                // F12
+    extended(0x47, 71, 71, 119, 151);                                                  // Home
+    extended(0x48, 72, 72, 141, 152);                                                  // Up
+    extended(0x49, 73, 73, 132, 153);                                                  // Page Up
+    extended(0x4B, 75, 75, 115, 155);                                                  // Left
+    extended(0x4D, 77, 77, 116, 157);                                                  // Right
+    extended(0x4F, 79, 79, 117, 159);                                                  // End
+    extended(0x50, 80, 80, 145, 160);                                                  // Down
+    extended(0x51, 81, 81, 118, 161);                                                  // Page Down
+    extended(0x52, 82, 82, 146, 162);                                                  // Insert
+    extended(0x53, 83, 83, 147, 163);                                                  // Delete
+    return t;
+}
+
+constexpr KeyTable key_table = make_key_table();
+
+class NoKeyboard final : public KeyboardSource {
+  public:
+    bool caps_lock_on() override { return false; }
+    bool num_lock_on() override { return false; }
+    bool scroll_lock_on() override { return false; }
+    bool key_held(std::uint32_t) override { return false; }
+};
+
+NoKeyboard no_keyboard;
+
+std::atomic_ref<std::uint8_t> low_byte(std::size_t offset) {
+    return std::atomic_ref<std::uint8_t>(rt().low_memory[offset]);
+}
+
+// ----- held_keys, always with held_keys_lock taken --------------------------------------------
+
+bool held(const std::vector<std::uint32_t>& keys, std::uint32_t code) {
+    return std::find(keys.begin(), keys.end(), code) != keys.end();
+}
+
+void hold(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+    if (!held(keys, code)) keys.push_back(code);
+}
+
+void release(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+    keys.erase(std::remove(keys.begin(), keys.end(), code), keys.end());
+}
+
+void toggle(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+    if (held(keys, code)) {
+        release(keys, code);
+    } else {
+        keys.push_back(code);
+    }
+}
+
+void update_flags_locked(const std::vector<std::uint32_t>& keys) {
+    auto bit = [&keys](std::uint32_t code, int n) {
+        return held(keys, code) ? static_cast<std::uint8_t>(1u << n) : std::uint8_t{0};
+    };
+    const bool ctrl = held(keys, kRightCtrl) || held(keys, kLeftCtrl);
+    const bool alt = held(keys, kRightAlt) || held(keys, kLeftAlt);
+    std::uint8_t flags0 = bit(kRightShift, 0) | bit(kLeftShift, 1) | (ctrl ? 4 : 0) |
+                          (alt ? 8 : 0) | bit(kScrollLockState, 4) | bit(kNumLockOn, 5) |
+                          bit(kCapsLockOn, 6) | bit(kInsertState, 7);
+    std::uint8_t flags1 = bit(kLeftCtrl, 0) | bit(kLeftAlt, 1) | bit(kSysReq, 2) | bit(kPause, 3) |
+                          bit(kScrollLockKey, 4) | bit(0x5200, 7);
+    std::uint8_t flags2 = bit(kRightCtrl, 0) | bit(kRightAlt, 1) | 0x10;
+    low_byte(lowmem::kKeyboardFlags0).store(flags0, std::memory_order_relaxed);
+    low_byte(lowmem::kKeyboardFlags1).store(flags1, std::memory_order_relaxed);
+    low_byte(lowmem::kKeyboardFlags2).store(flags2, std::memory_order_relaxed);
+}
+
+// Appends one entry; a full buffer drops it. Slot bytes first, then the tail that publishes them.
+void store_entry(std::uint8_t character, std::uint8_t scan) {
+    const std::uint8_t head = low_byte(lowmem::kKeyBufferHead).load(std::memory_order_acquire);
+    const std::uint8_t tail = low_byte(lowmem::kKeyBufferTail).load(std::memory_order_relaxed);
+    std::uint8_t next = static_cast<std::uint8_t>(tail + 2);
+    if (next == lowmem::kKeyBufferLastSlot + 2) next = lowmem::kKeyBufferFirstSlot;
+    if (next == head) return;
+    std::vector<std::uint8_t>& low = rt().low_memory;
+    low[lowmem::kBiosBase + tail] = character;
+    low[lowmem::kBiosBase + tail + 1] = scan;
+    low_byte(lowmem::kKeyBufferTail).store(next, std::memory_order_release);
+}
+
+// What a row gives with the modifiers held: Alt over Ctrl over Shift.
+std::uint16_t column(const KeyRow& row, bool shift, bool ctrl, bool alt) {
+    if (alt) return row.alt;
+    if (ctrl) return row.ctrl;
+    if (shift) return row.shift;
+    return row.normal;
+}
+
+void key_down_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+    Lifecycle& life = rt().life;
+    if (code == 0) code = kZeroCode;
+    bool was_held = false;
+    if (code == 0x5200 || code == kScrollLockKey) was_held = held(keys, code);
+    hold(keys, code);
+    const bool shift = held(keys, kRightShift) || held(keys, kLeftShift);
+    const bool ctrl = held(keys, kRightCtrl) || held(keys, kLeftCtrl);
+    const bool alt = held(keys, kRightAlt) || held(keys, kLeftAlt);
+
+    // The keys that act on the program itself, Break and Alt+F4 even while suspended.
+    if (code == kBreak || (code == kScrollLockKey && ctrl) || (code == 0x3E00 && alt)) {
+        life.exit_requested.store(1, std::memory_order_release);
+        return;
+    }
+    if (code == kPause || (code == kNumLockOn && ctrl)) {
+        life.suspended.fetch_or(1, std::memory_order_acq_rel);
+        life.pending_event.store(1, std::memory_order_release);
+        return;
+    }
+    if (life.suspended.load(std::memory_order_acquire) & 1) {
+        // The key that resumes the program is not delivered to it.
+        life.suspended.fetch_and(static_cast<std::uint8_t>(~1u), std::memory_order_acq_rel);
+        return;
+    }
+    if (code == 13 && alt) {
+        cycle_display_mode();
+        return;
+    }
+    if (code == kZeroCode) code = 0;
+
+    if (code <= 255) {
+        const KeyRow& row = key_table[code];
+        if (row.scan == 0) {
+            store_entry(static_cast<std::uint8_t>(code), 0);
+            return;
+        }
+        const std::uint16_t r = column(row, shift, ctrl, alt);
+        if (r == 0) return;
+        if (r > 255) {
+            store_entry(0, static_cast<std::uint8_t>(r >> 8));
+        } else {
+            store_entry(static_cast<std::uint8_t>(r), row.scan);
+        }
+        return;
+    }
+    if (code >= kNumLockOn && code <= kLeftAlt) {
+        if (code == kScrollLockKey && !was_held && !ctrl) toggle(keys, kScrollLockState);
+        update_flags_locked(keys);
+        return;
+    }
+    if ((code & 0xFF) != 0 || code > 0xFF00) {
+        // No other code stands for a key that could be stored.
+        return;
+    }
+    const std::uint8_t hh = static_cast<std::uint8_t>(code >> 8);
+    const KeyRow& row = key_table[256 + hh];
+    if (!row.present) {
+        store_entry(0, hh);
+        return;
+    }
+    if (code == 0x5200 && !was_held && !shift && !ctrl && !alt) {
+        toggle(keys, kInsertState);
+        update_flags_locked(keys);
+    }
+    const std::uint16_t r = column(row, shift, ctrl, alt);
+    if (r == 0) return;
+    if (r > 255) {
+        store_entry(0, static_cast<std::uint8_t>(r >> 8));
+    } else {
+        store_entry(static_cast<std::uint8_t>(r), row.scan);
+    }
+}
+
+void key_up_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+    if (code == 0) code = kZeroCode;
+    release(keys, code);
+    if ((code >= kNumLockOn && code <= kLeftAlt) || code == 0x5200) update_flags_locked(keys);
+}
+
+KeyboardSource& current_source() {
+    KeyboardSource* source = rt().keyboard.source.load(std::memory_order_acquire);
+    return source ? *source : no_keyboard;
+}
+
+}  // namespace
+
+void key_down(std::uint32_t code) {
+    KeyboardState& k = rt().keyboard;
+    std::lock_guard<std::mutex> lock(k.held_keys_lock);
+    key_down_locked(k.held_keys, code);
+}
+
+void key_up(std::uint32_t code) {
+    KeyboardState& k = rt().keyboard;
+    std::lock_guard<std::mutex> lock(k.held_keys_lock);
+    key_up_locked(k.held_keys, code);
+}
+
+void update_keyboard_flags() {
+    KeyboardState& k = rt().keyboard;
+    std::lock_guard<std::mutex> lock(k.held_keys_lock);
+    update_flags_locked(k.held_keys);
+}
+
+void sync_lock_keys() {
+    KeyboardSource& source = current_source();
+    // Asked before taking the lock: the source may talk to the window system.
+    const bool scroll = source.scroll_lock_on();
+    const bool caps = source.caps_lock_on();
+    const bool num = source.num_lock_on();
+    KeyboardState& k = rt().keyboard;
+    std::lock_guard<std::mutex> lock(k.held_keys_lock);
+    if (scroll != held(k.held_keys, kScrollLockState)) {
+        toggle(k.held_keys, kScrollLockState);
+        update_flags_locked(k.held_keys);
+    }
+    for (auto [on, code] : {std::pair{caps, kCapsLockOn}, std::pair{num, kNumLockOn}}) {
+        if (on == held(k.held_keys, code)) continue;
+        if (on) {
+            key_down_locked(k.held_keys, code);
+        } else {
+            key_up_locked(k.held_keys, code);
+        }
+        update_flags_locked(k.held_keys);
+    }
+}
+
+RtString read_key() {
+    if (error_pending()) return RtString();
+    const std::uint8_t head = low_byte(lowmem::kKeyBufferHead).load(std::memory_order_relaxed);
+    const std::uint8_t tail = low_byte(lowmem::kKeyBufferTail).load(std::memory_order_acquire);
+    if (head == tail) return RtString();
+    const std::vector<std::uint8_t>& low = rt().low_memory;
+    const char c = static_cast<char>(low[lowmem::kBiosBase + head]);
+    const char s = static_cast<char>(low[lowmem::kBiosBase + head + 1]);
+    RtString result = (c != 0 || s == 0) ? RtString(1, c) : RtString{'\0', s};
+    const std::uint8_t next = head == lowmem::kKeyBufferLastSlot
+                                  ? static_cast<std::uint8_t>(lowmem::kKeyBufferFirstSlot)
+                                  : static_cast<std::uint8_t>(head + 2);
+    low_byte(lowmem::kKeyBufferHead).store(next, std::memory_order_release);
+    return result;
+}
+
+void set_keyboard_source(KeyboardSource* source) {
+    rt().keyboard.source.store(source, std::memory_order_release);
+}
+
+void init_keyboard_state(KeyboardSource& source) {
+    set_keyboard_source(&source);
+    KeyboardState& k = rt().keyboard;
+    {
+        std::lock_guard<std::mutex> lock(k.held_keys_lock);
+        if (source.scroll_lock_on()) hold(k.held_keys, kScrollLockState);
+        for (std::uint32_t code : {kScrollLockKey, kLeftShift, kRightShift, kLeftCtrl, kRightCtrl,
+                                   kLeftAlt, kRightAlt}) {
+            if (source.key_held(code)) key_down_locked(k.held_keys, code);
+        }
+        if (source.caps_lock_on()) key_down_locked(k.held_keys, kCapsLockOn);
+        if (source.num_lock_on()) key_down_locked(k.held_keys, kNumLockOn);
+        update_flags_locked(k.held_keys);
+    }
+    std::vector<std::uint8_t>& low = rt().low_memory;
+    low[lowmem::kKeyBufferHead + 1] = 0;
+    low[lowmem::kKeyBufferTail + 1] = 0;
+    low_byte(lowmem::kKeyBufferHead).store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+    low_byte(lowmem::kKeyBufferTail).store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+}
+
+void on_char_key(unsigned char c, bool ctrl, bool shift, bool down) {
+    std::uint32_t code = c;
+    if (ctrl) {
+        // Ctrl+letter arrives as a control character; give back the letter, held with Ctrl.
+        if (c == 10) {
+            code = 13;
+        } else if (c >= 1 && c <= 26) {
+            code = shift ? c + 64u : c + 96u;
+        }
+    }
+    if (code == 127) code = 0x5300;  // Delete
+    if (down) {
+        key_down(code);
+    } else {
+        key_up(code);
+    }
+}
+
+void on_special_key(int glut_key, bool down) {
+    std::uint32_t code = 0;
+    if (glut_key >= 1 && glut_key <= 10) {
+        code = static_cast<std::uint32_t>(0x3B00 + (glut_key - 1) * 0x100);
+    } else {
+        switch (glut_key) {
+            case 11:
+                code = 0x8500;
+                break;
+            case 12:
+                code = 0x8600;
+                break;
+            case 100:
+                code = 0x4B00;
+                break;
+            case 101:
+                code = 0x4800;
+                break;
+            case 102:
+                code = 0x4D00;
+                break;
+            case 103:
+                code = 0x5000;
+                break;
+            case 104:
+                code = 0x4900;
+                break;
+            case 105:
+                code = 0x5100;
+                break;
+            case 106:
+                code = 0x4700;
+                break;
+            case 107:
+                code = 0x4F00;
+                break;
+            case 108:
+                code = 0x5200;
+                break;
+            case 112:
+                code = kLeftShift;
+                break;
+            case 113:
+                code = kRightShift;
+                break;
+            case 114:
+                code = kLeftCtrl;
+                break;
+            case 115:
+                code = kRightCtrl;
+                break;
+            case 116:
+                code = kLeftAlt;
+                break;
+            case 117:
+                code = kRightAlt;
+                break;
+            default:
+                return;  // keys without a meaning here (keypad centre, Num Lock, Super)
+        }
+    }
+    if (down) {
+        key_down(code);
+    } else {
+        key_up(code);
+    }
+}
+
+void on_system_key(std::uint32_t code, int direction) {
+    if (direction > 0) {
+        key_down(code);
+    } else if (direction < 0) {
+        key_up(code);
+    }
+}
+
+}  // namespace ulm

@@ -1,0 +1,261 @@
+#include "host.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace ulm::testing {
+
+// ----- RunningClock ----------------------------------------------------------------------------
+
+RunningClock::RunningClock(std::int64_t start_calendar)
+    : start_calendar_(start_calendar), start_(std::chrono::steady_clock::now()) {}
+
+std::uint32_t RunningClock::run_time_ms() {
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start_)
+                                          .count());
+}
+
+std::int64_t RunningClock::calendar_seconds() {
+    std::call_once(calendar_started_,
+                   [this] { calendar_origin_ = std::chrono::steady_clock::now(); });
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - calendar_origin_)
+                        .count();
+    return start_calendar_ + (ms + 999) / 1000;
+}
+
+bool RunningClock::local_time(std::int64_t t, std::tm& out) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    return gmtime_r(&tt, &out) != nullptr;
+}
+
+// ----- HostMessageBoxes ------------------------------------------------------------------------
+
+BoxAnswer HostMessageBoxes::show(const std::string& title, const std::string& text,
+                                 BoxButtons buttons, bool system_modal) {
+    open.fetch_add(1);
+    while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    BoxAnswer answer;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        answer = script_.show(title, text, buttons, system_modal);
+    }
+    open.fetch_sub(1);
+    return answer;
+}
+
+std::size_t HostMessageBoxes::shown_count() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return script_.shown.size();
+}
+
+// ----- Reading text back from pixels -----------------------------------------------------------
+
+namespace {
+
+// Set pixels of each 8 x 16 glyph as 128 bits: rows 0-7 in the first word, 8-15 in the second.
+struct GlyphMask {
+    std::uint64_t top = 0, bottom = 0;
+    bool operator==(const GlyphMask&) const = default;
+    GlyphMask inverted() const { return {~top, ~bottom}; }
+};
+
+const std::array<GlyphMask, 256>& glyph_masks() {
+    static const std::array<GlyphMask, 256> masks = [] {
+        std::array<GlyphMask, 256> m{};
+        for (int c = 0; c < 256; ++c) {
+            for (int i = 0; i < 128; ++i) {
+                if (font_8x16[c * 128 + i] == 0) continue;
+                (i < 64 ? m[c].top : m[c].bottom) |= std::uint64_t{1} << (i % 64);
+            }
+        }
+        return m;
+    }();
+    return masks;
+}
+
+// Printable ASCII first, so that look-alike glyphs read as the common character.
+const std::array<std::uint8_t, 256>& search_order() {
+    static const std::array<std::uint8_t, 256> order = [] {
+        std::array<std::uint8_t, 256> o{};
+        int n = 0;
+        for (int c = 32; c < 127; ++c) o[n++] = static_cast<std::uint8_t>(c);
+        for (int c = 128; c < 256; ++c) o[n++] = static_cast<std::uint8_t>(c);
+        for (int c = 0; c < 32; ++c) o[n++] = static_cast<std::uint8_t>(c);
+        o[n++] = 127;
+        return o;
+    }();
+    return order;
+}
+
+char read_cell(const std::uint32_t* pixels, int width, int x0, int y0) {
+    const std::uint32_t first = pixels[static_cast<std::size_t>(y0) * width + x0];
+    std::uint32_t other = first;
+    GlyphMask mask;
+    for (int i = 0; i < 128; ++i) {
+        const std::uint32_t v = pixels[static_cast<std::size_t>(y0 + i / 8) * width + x0 + i % 8];
+        if (v == first) continue;
+        if (other != first && v != other) return '\0';  // a third colour: not a glyph
+        other = v;
+        (i < 64 ? mask.top : mask.bottom) |= std::uint64_t{1} << (i % 64);
+    }
+    if (other == first) return ' ';
+    const auto& masks = glyph_masks();
+    for (std::uint8_t c : search_order()) {
+        if (masks[c] == mask) return static_cast<char>(c);
+    }
+    for (std::uint8_t c : search_order()) {
+        if (masks[c] == mask.inverted()) return static_cast<char>(c);
+    }
+    return '\0';
+}
+
+}  // namespace
+
+std::string read_cells(const std::uint32_t* pixels, int width, int height, int row, int col,
+                       int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        const int x0 = (col - 1 + i) * 8;
+        const int y0 = (row - 1) * 16;
+        if (row < 1 || col < 1 || x0 + 8 > width || y0 + 16 > height) {
+            text += '\0';
+            continue;
+        }
+        text += read_cell(pixels, width, x0, y0);
+    }
+    return text;
+}
+
+// ----- HeadlessHost ----------------------------------------------------------------------------
+
+HeadlessHost::HeadlessHost() {
+    reset_runtime(&box_gate, &clock);
+}
+
+HeadlessHost::~HeadlessHost() {
+    box_gate.hold = false;
+    if (started_ && !joined_) {
+        close_window();
+        if (!wait_for_exit()) {
+            std::fprintf(stderr, "HeadlessHost: the runtime threads did not stop\n");
+            std::abort();
+        }
+    }
+    reset_runtime();
+}
+
+void HeadlessHost::start(ProgramBody body, std::vector<std::string> args) {
+    args_ = std::move(args);
+    argv_.clear();
+    for (std::string& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    reset_runtime(&box_gate, &clock);
+    threads_ = start_hosted_runtime(static_cast<int>(args_.size()), argv_.data(), body, keyboard);
+    started_ = true;
+}
+
+void HeadlessHost::press(std::uint32_t code) {
+    key_down(code);
+    key_up(code);
+}
+
+void HeadlessHost::chord(std::initializer_list<std::uint32_t> codes) {
+    for (std::uint32_t code : codes) key_down(code);
+    for (auto it = std::rbegin(codes); it != std::rend(codes); ++it) key_up(*it);
+}
+
+void HeadlessHost::type(std::string_view text) {
+    for (char c : text) press(static_cast<unsigned char>(c));
+}
+
+void HeadlessHost::press_enter() {
+    press(13);
+}
+
+void HeadlessHost::close_window() {
+    on_window_close();
+}
+
+bool HeadlessHost::wait_until(const std::function<bool()>& condition,
+                              std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool HeadlessHost::wait_for_text(int row, int col, std::string_view text,
+                                 std::chrono::milliseconds deadline) {
+    return wait_until([&] { return screen_text(row, col, static_cast<int>(text.size())) == text; },
+                      deadline);
+}
+
+std::optional<int> HeadlessHost::wait_for_exit(std::chrono::milliseconds deadline) {
+    if (!started_) return std::nullopt;
+    if (!joined_) {
+        if (!wait_until([this] { return ended(); }, deadline)) return std::nullopt;
+        // Every thread leaves within one of its polling periods once the run has ended.
+        join_hosted_runtime(threads_);
+        joined_ = true;
+    }
+    return rt().life.exit_code.load();
+}
+
+bool HeadlessHost::ended() const {
+    return rt().life.exit_code.load() != -1;
+}
+
+FrameCopy HeadlessHost::newest_frame() const {
+    PresentState& p = rt().present;
+    FrameCopy copy;
+    // Under the choice lock no frame can become Building, so a Ready or Showing frame's pixels
+    // stay as they are while they are copied.
+    std::lock_guard<std::mutex> lock(p.frame_choice_lock);
+    const DisplayFrame* newest = nullptr;
+    for (const DisplayFrame& f : p.frames) {
+        const std::int32_t state = f.state.load();
+        if ((state == Ready || state == Showing) && (!newest || f.order > newest->order)) {
+            newest = &f;
+        }
+    }
+    if (newest) {
+        copy.width = newest->width;
+        copy.height = newest->height;
+        copy.order = newest->order;
+        copy.pixels.assign(
+            newest->pixels.begin(),
+            newest->pixels.begin() + static_cast<std::ptrdiff_t>(newest->width) * newest->height);
+    }
+    return copy;
+}
+
+std::string HeadlessHost::screen_text(int row, int col, int length) const {
+    FrameCopy frame = newest_frame();
+    if (frame.empty()) return std::string(static_cast<std::size_t>(length), '\0');
+    return read_cells(frame.pixels.data(), frame.width, frame.height, row, col, length);
+}
+
+std::string HeadlessHost::page_text(int row, int col, int length) const {
+    const ScreenImage* page = rt().pages.display_page;
+    if (!page || page->is_text) return std::string(static_cast<std::size_t>(length), '\0');
+    std::vector<std::uint32_t> values(
+        page->pixels, page->pixels + static_cast<std::size_t>(page->width) * page->height);
+    return read_cells(values.data(), page->width, page->height, row, col, length);
+}
+
+int HeadlessHost::keys_waiting() const {
+    auto& low = rt().low_memory;
+    const int head =
+        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
+    const int tail =
+        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
+    return ((tail - head) + 32) % 32 / 2;
+}
+
+}  // namespace ulm::testing

@@ -1,0 +1,374 @@
+// Key translation, the key buffer, and the keys that act on the program itself.
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "test_support.h"
+
+namespace ulm {
+namespace {
+
+using namespace keycode;
+using testing::RuntimeTest;
+
+class FakeKeyboard final : public KeyboardSource {
+  public:
+    bool caps = false, num = false, scroll = false;
+    std::vector<std::uint32_t> physically_held;
+    bool caps_lock_on() override { return caps; }
+    bool num_lock_on() override { return num; }
+    bool scroll_lock_on() override { return scroll; }
+    bool key_held(std::uint32_t code) override {
+        return std::find(physically_held.begin(), physically_held.end(), code) !=
+               physically_held.end();
+    }
+};
+
+class KeyboardTest : public RuntimeTest {
+  protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        init_keyboard_state(system_keyboard);
+    }
+    void TearDown() override {
+        set_keyboard_source(nullptr);
+        RuntimeTest::TearDown();
+    }
+    std::uint8_t low(std::size_t offset) { return rt().low_memory[offset]; }
+    int head() { return low(lowmem::kKeyBufferHead); }
+    int tail() { return low(lowmem::kKeyBufferTail); }
+    // The (character, scan) entries waiting in the buffer, oldest first, without removing them.
+    std::vector<std::pair<int, int>> entries() {
+        std::vector<std::pair<int, int>> out;
+        for (int at = head(); at != tail(); at = at == 60 ? 30 : at + 2) {
+            out.emplace_back(low(lowmem::kBiosBase + at), low(lowmem::kBiosBase + at + 1));
+        }
+        return out;
+    }
+    bool suspended() { return rt().life.suspended.load() & 1; }
+    bool exit_requested() { return rt().life.exit_requested.load() != 0; }
+    FakeKeyboard system_keyboard;
+};
+
+struct TranslationCase {
+    const char* name;
+    std::vector<std::uint32_t> modifiers;  // held (key_down) before the key
+    std::function<void()> press;
+    std::vector<std::pair<int, int>> stored;
+    std::string read;  // what read_key returns for the first entry
+};
+
+TEST_F(KeyboardTest, KeysTranslateIntoBufferEntries) {
+    auto ch = [](unsigned char c, bool ctrl = false, bool shift = false) {
+        return [=] {
+            on_char_key(c, ctrl, shift, true);
+            on_char_key(c, ctrl, shift, false);
+        };
+    };
+    auto special = [](int k) {
+        return [=] {
+            on_special_key(k, true);
+            on_special_key(k, false);
+        };
+    };
+    auto code = [](std::uint32_t c) {
+        return [=] {
+            key_down(c);
+            key_up(c);
+        };
+    };
+    const std::vector<TranslationCase> cases = {
+        {"digit 5", {}, ch('5'), {{53, 6}}, "5"},
+        {"Enter", {}, ch(13), {{13, 28}}, "\r"},
+        {"Ctrl+Enter as 10", {kLeftCtrl}, ch(10, true), {{10, 28}}, "\n"},
+        {"Ctrl+M", {kRightCtrl}, ch(13, true), {{13, 50}}, "\r"},
+        {"Ctrl+A", {kLeftCtrl}, ch(1, true), {{1, 30}}, "\x01"},
+        {"Ctrl+Shift+A", {kLeftCtrl, kLeftShift}, ch(1, true, true), {{1, 30}}, "\x01"},
+        {"Up", {}, special(101), {{0, 72}}, std::string("\0H", 2)},
+        {"Shift+Tab", {kLeftShift}, ch(9), {{0, 15}}, std::string("\0\x0f", 2)},
+        {"Ctrl+Tab", {kLeftCtrl}, ch(9), {{0, 148}}, std::string("\0\x94", 2)},
+        {"Alt+Tab", {kLeftAlt}, ch(9), {}, ""},
+        {"Alt+A", {kLeftAlt}, ch('a'), {{0, 30}}, std::string("\0\x1e", 2)},
+        {"Shift+a stays a", {kRightShift}, ch('a'), {{'a', 30}}, "a"},
+        {"Ctrl+comma", {kLeftCtrl}, ch(','), {}, ""},
+        {"Alt+slash", {kRightAlt}, ch('/'), {{0, 53}}, std::string("\0\x35", 2)},
+        {"Ctrl+2", {kLeftCtrl}, ch('2'), {{0, 3}}, std::string("\0\x03", 2)},
+        {"Ctrl+at", {kLeftCtrl}, ch('@'), {{0, 3}}, std::string("\0\x03", 2)},
+        {"Ctrl+6", {kLeftCtrl}, ch('6'), {{30, 7}}, "\x1e"},
+        {"Ctrl+7", {kLeftCtrl}, ch('7'), {}, ""},
+        {"Alt+1", {kLeftAlt}, ch('1'), {{0, 120}}, std::string("\0\x78", 2)},
+        {"Alt+close paren", {kLeftAlt}, ch(')'), {{0, 129}}, std::string("\0\x81", 2)},
+        {"Ctrl+minus", {kLeftCtrl}, ch('-'), {{31, 12}}, "\x1f"},
+        {"Ctrl+backslash", {kLeftCtrl}, ch('\\'), {{28, 43}}, "\x1c"},
+        {"Ctrl+Backspace", {kLeftCtrl}, ch(8), {{127, 14}}, "\x7f"},
+        {"Escape with Ctrl", {kLeftCtrl}, ch(27), {{27, 1}}, "\x1b"},
+        {"Delete", {}, ch(127), {{0, 83}}, std::string("\0S", 2)},
+        {"Ctrl+Delete", {kLeftCtrl}, ch(127, true), {{0, 147}}, std::string("\0\x93", 2)},
+        {"accented letter", {}, ch(233), {{233, 0}}, "\xe9"},
+        {"accented letter with Alt", {kLeftAlt}, ch(233), {{233, 0}}, "\xe9"},
+        {"control character without scan code", {}, ch(4), {{4, 0}}, "\x04"},
+        {"key code 0", {}, code(0), {{0, 0}}, std::string(1, '\0')},
+        {"F1", {}, special(1), {{0, 59}}, std::string("\0;", 2)},
+        {"Shift+F1", {kLeftShift}, special(1), {{0, 84}}, std::string("\0T", 2)},
+        {"Ctrl+F10", {kLeftCtrl}, special(10), {{0, 103}}, std::string("\0g", 2)},
+        {"Alt+F12", {kLeftAlt}, special(12), {{0, 140}}, std::string("\0\x8c", 2)},
+        {"Ctrl+Page Up", {kRightCtrl}, special(104), {{0, 132}}, std::string("\0\x84", 2)},
+        {"extended key without a row", {}, code(0x2000), {{0, 0x20}}, std::string("\0 ", 2)},
+        {"unknown special key", {}, special(109), {}, ""},
+        {"unknown code", {}, code(123456), {}, ""},
+        {"code between characters and extended", {}, code(0x1234), {}, ""},
+        {"modifier alone", {}, code(kLeftShift), {}, ""},
+        {"Alt+Enter", {kLeftAlt}, ch(13), {}, ""},
+    };
+    for (const TranslationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_runtime(&boxes, &clock);
+        init_keyboard_state(system_keyboard);
+        for (std::uint32_t m : c.modifiers) key_down(m);
+        c.press();
+        EXPECT_EQ(entries(), c.stored);
+        EXPECT_EQ(read_key(), c.read);
+        EXPECT_EQ(read_key(), "");
+        EXPECT_FALSE(suspended());
+        EXPECT_FALSE(exit_requested());
+    }
+}
+
+TEST_F(KeyboardTest, BufferHoldsFifteenKeysAndWrapsAround) {
+    for (int i = 0; i < 16; ++i) key_down('a' + i);
+    ASSERT_EQ(entries().size(), 15u);
+    EXPECT_EQ(entries().back(), std::make_pair(int('o'), 24));  // the 16th ('p') was dropped
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key(), std::string(1, char('a' + i)));
+    EXPECT_EQ(read_key(), "");
+    // Many more keys than slots, read as they come: the offsets wrap from 60 back to 30.
+    for (int i = 0; i < 100; ++i) {
+        key_down('0' + i % 10);
+        ASSERT_EQ(read_key(), std::string(1, char('0' + i % 10))) << i;
+        ASSERT_GE(head(), 30);
+        ASSERT_LE(head(), 60);
+        ASSERT_EQ(head() % 2, 0);
+    }
+    EXPECT_EQ(low(lowmem::kKeyBufferHead + 1), 0);
+    EXPECT_EQ(low(lowmem::kKeyBufferTail + 1), 0);
+}
+
+TEST_F(KeyboardTest, HeldKeyRepeatsUntilTheBufferIsFull) {
+    for (int i = 0; i < 40; ++i) key_down('x');  // auto-repeat: presses without releases
+    EXPECT_EQ(entries().size(), 15u);
+    key_up('x');
+    EXPECT_EQ(entries().size(), 15u);
+}
+
+TEST_F(KeyboardTest, ReadKeyWaitsWhileAnErrorIsPending) {
+    key_down('q');
+    raise_error(5);
+    EXPECT_EQ(read_key(), "");
+    EXPECT_EQ(entries().size(), 1u);
+    rt().errors.pending_error = 0;
+    EXPECT_EQ(read_key(), "q");
+}
+
+TEST_F(KeyboardTest, PauseSuspendsAndTheNextKeyResumesWithoutBeingStored) {
+    on_system_key(kPause, +1);
+    EXPECT_TRUE(suspended());
+    EXPECT_EQ(rt().life.pending_event.load(), 1);
+    on_system_key(kPause, -1);  // releases never resume
+    EXPECT_TRUE(suspended());
+    on_system_key(kPause, +1);  // Pause again: still suspended
+    EXPECT_TRUE(suspended());
+    key_down(kLeftShift);
+    EXPECT_FALSE(suspended());
+    key_up(kLeftShift);
+    EXPECT_TRUE(entries().empty());
+
+    on_system_key(kPause, +1);
+    key_down('z');
+    EXPECT_FALSE(suspended());
+    EXPECT_TRUE(entries().empty());
+    key_down('z');  // the next press is an ordinary key again
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{'z', 44}}));
+}
+
+TEST_F(KeyboardTest, CtrlNumLockPausesLikePause) {
+    key_down(kRightCtrl);
+    key_down(kNumLockOn);
+    EXPECT_TRUE(suspended());
+}
+
+TEST_F(KeyboardTest, BreakAndAltF4EndEvenWhileSuspended) {
+    struct Case {
+        const char* name;
+        std::uint32_t modifier;  // held before Pause; 0 for none
+        std::function<void()> key;
+    };
+    const Case cases[] = {
+        {"Ctrl+Break", 0, [] { on_system_key(kBreak, +1); }},
+        {"Ctrl+Scroll Lock", kLeftCtrl, [] { key_down(kScrollLockKey); }},
+        {"Alt+F4", kLeftAlt, [] { on_special_key(4, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_runtime(&boxes, &clock);
+        init_keyboard_state(system_keyboard);
+        if (c.modifier) key_down(c.modifier);
+        on_system_key(kPause, +1);
+        c.key();
+        EXPECT_TRUE(exit_requested());
+        EXPECT_TRUE(suspended());  // tested before the resume rule
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+TEST_F(KeyboardTest, F4WithoutAltIsAnOrdinaryKey) {
+    on_special_key(4, true);
+    EXPECT_FALSE(exit_requested());
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{0, 62}}));
+}
+
+TEST_F(KeyboardTest, AltEnterCyclesTheDisplayModeAndStoresNothing) {
+    key_down(kRightAlt);
+    on_char_key(13, false, false, true);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(rt().present.mode_request.load(), FullScreenStretched);
+    EXPECT_TRUE(rt().present.force_rebuild.load());
+    for (int i = 0; i < 4; ++i) key_down(13);  // held Enter repeating
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(rt().present.mode_request.load(), -1);  // five steps: back to windowed
+    EXPECT_EQ(rt().present.smooth_scaling.load(), 0);
+}
+
+TEST_F(KeyboardTest, ModifierAndLockFlagBytes) {
+    auto flags = [this] {
+        return std::vector<int>{low(lowmem::kKeyboardFlags0), low(lowmem::kKeyboardFlags1),
+                                low(lowmem::kKeyboardFlags2)};
+    };
+    EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0x10}));
+    key_down(kRightShift);
+    key_down(kLeftCtrl);
+    key_down(kRightAlt);
+    EXPECT_EQ(flags(), (std::vector<int>{0x01 | 0x04 | 0x08, 0x01, 0x10 | 0x02}));
+    key_up(kRightShift);
+    key_up(kLeftCtrl);
+    key_up(kRightAlt);
+    EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0x10}));
+
+    // Scroll Lock toggles its state once per press, not on repeats or releases.
+    key_down(kScrollLockKey);
+    key_down(kScrollLockKey);
+    EXPECT_EQ(flags()[0], 0x10);
+    EXPECT_EQ(flags()[1], 0x10);
+    key_up(kScrollLockKey);
+    EXPECT_EQ(flags(), (std::vector<int>{0x10, 0, 0x10}));
+    key_down(kScrollLockKey);
+    key_up(kScrollLockKey);
+    EXPECT_EQ(flags()[0], 0);
+
+    // Insert toggles the insert state (not with a modifier held) and is stored as a key.
+    on_special_key(108, true);
+    EXPECT_EQ(flags()[0], 0x80);
+    EXPECT_EQ(flags()[1], 0x80);
+    on_special_key(108, true);  // repeat while held: no toggle
+    on_special_key(108, false);
+    EXPECT_EQ(flags(), (std::vector<int>{0x80, 0, 0x10}));
+    key_down(kLeftShift);
+    on_special_key(108, true);
+    on_special_key(108, false);
+    key_up(kLeftShift);
+    EXPECT_EQ(flags()[0], 0x80);
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{0, 82}, {0, 82}, {0, 82}}));
+}
+
+TEST_F(KeyboardTest, LockStatesFollowTheSystemKeyboard) {
+    system_keyboard.caps = true;
+    system_keyboard.scroll = true;
+    sync_lock_keys();
+    EXPECT_EQ(low(lowmem::kKeyboardFlags0), 0x40 | 0x10);
+    system_keyboard.caps = false;
+    system_keyboard.num = true;
+    sync_lock_keys();
+    EXPECT_EQ(low(lowmem::kKeyboardFlags0), 0x20 | 0x10);
+    EXPECT_FALSE(suspended());
+    EXPECT_TRUE(entries().empty());
+    // Num Lock turning on while Ctrl is held is Ctrl+Num Lock: the program pauses.
+    system_keyboard.num = false;
+    sync_lock_keys();
+    key_down(kLeftCtrl);
+    system_keyboard.num = true;
+    sync_lock_keys();
+    EXPECT_TRUE(suspended());
+}
+
+TEST_F(KeyboardTest, InitialStateComesFromTheSystemKeyboard) {
+    system_keyboard.caps = true;
+    system_keyboard.num = true;
+    system_keyboard.physically_held = {kLeftShift, kRightAlt};
+    reset_runtime(&boxes, &clock);
+    init_keyboard_state(system_keyboard);
+    EXPECT_EQ(low(lowmem::kKeyboardFlags0), 0x02 | 0x08 | 0x20 | 0x40);
+    EXPECT_EQ(low(lowmem::kKeyboardFlags2), 0x10 | 0x02);
+    EXPECT_EQ(head(), 30);
+    EXPECT_EQ(tail(), 30);
+    EXPECT_FALSE(suspended());
+}
+
+TEST_F(KeyboardTest, AnyEventSequenceKeepsTheBufferConsistent) {
+    const std::uint32_t codes[] = {0,
+                                   'a',
+                                   'Z',
+                                   '5',
+                                   13,
+                                   9,
+                                   8,
+                                   27,
+                                   127,
+                                   200,
+                                   255,
+                                   0x3B00,
+                                   0x3E00,
+                                   0x4800,
+                                   0x5200,
+                                   0x5300,
+                                   0x8600,
+                                   0x0100,
+                                   0xFF00,
+                                   0x1234,
+                                   kPause,
+                                   kBreak,
+                                   kLeftShift,
+                                   kRightCtrl,
+                                   kLeftAlt,
+                                   kNumLockOn,
+                                   kCapsLockOn,
+                                   kScrollLockKey,
+                                   kScrollLockState,
+                                   kInsertState,
+                                   kZeroCode,
+                                   99999999};
+    std::mt19937 random(20260318);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint32_t code = codes[random() % std::size(codes)];
+        switch (random() % 4) {
+            case 0:
+                key_down(code);
+                break;
+            case 1:
+                key_up(code);
+                break;
+            case 2: {
+                const RtString k = read_key();
+                ASSERT_LE(k.size(), 2u);
+                break;
+            }
+            default:
+                rt().life.suspended.store(0);
+                break;
+        }
+        ASSERT_GE(tail(), 30);
+        ASSERT_LE(tail(), 60);
+        ASSERT_EQ(tail() % 2, 0);
+        ASSERT_LE(entries().size(), 15u);
+    }
+}
+
+}  // namespace
+}  // namespace ulm
