@@ -177,17 +177,26 @@ void print_line(const Items&... items) {
 }
 // A formatted-print statement with one value: print_using into a fresh output, then
 // print_text without fit_text. If an error is raised part-way, what was produced is printed
-// without a line break and the error stays pending.
+// without a line break and the error stays pending. The float variant writes exponents with "E",
+// the double variant with "D".
 void print_formatted(const RtString& tmpl, float x, bool line_break);
 void print_formatted(const RtString& tmpl, double x, bool line_break);
 
 // ---------------------------------------------------------------------------------------------
 // Number formatting (screen/format.cpp)
 // ---------------------------------------------------------------------------------------------
+// Shortest text of x, at most 7 significant digits: a blank or "-", then fixed notation
+// (" 7", "-.25", " .0000001") or exponential (" 1E-08"). Infinities and NaN give " INF", "-INF"
+// and " NAN".
 RtString number_to_text(float x);
+// The 64-bit variant: up to 16 significant digits, exponent letter "D".
 RtString number_to_text_double(double x);
 // Formats x into the next field of `tmpl` from `position` (0-based), appends to `out`; returns
-// where the next value's field begins, or 0 at the end of the template.
+// where the next value's field begins, or 0 at the end of the template. Fields: "#" digits, "."
+// and "#" decimals, "," thousands, "**" star fill, "$$" dollar, "**$", a leading "+", a trailing
+// "+" or "-", "^^^^"/"^^^^^" exponents; "_" quotes the next character; a value too wide for its
+// field widens it behind a "%". Errors: no field in the template, or x not finite: 5; a string
+// field ("&", "!", "\ \"): 13. Rounding is half away from zero on the exact value of x.
 std::int32_t print_using(const RtString& tmpl, float x, std::int32_t position, RtString& out);
 std::int32_t print_using(const RtString& tmpl, double x, std::int32_t position, RtString& out);
 

@@ -1,0 +1,336 @@
+// Text output: glyph cells, the text cursor, wrapping, scrolling of the print window and the
+// control bytes, plus the cursor placement used by print statements (fit_text, tab_to, locate).
+//
+// Graphics pages get 8 x 16 (or 8 x 8, 8 x 14) glyph cells of palette indices; a character page
+// (the start-up mode 0 page) gets a code byte and an attribute byte per cell, so that anything
+// printed before the first mode switch lands in its cell too.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "runtime/runtime.h"
+#include "screen/screen.h"
+
+namespace ulm {
+
+namespace {
+
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+constexpr std::uint8_t kCursorUp = 30;
+constexpr std::uint8_t kCursorDown = 31;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+
+constexpr int kBellMs = 250;
+
+// Control bytes are interpreted from start-up on; the clock never switches this off.
+constexpr bool kInterpretControlBytes = true;
+
+// Cell size in page units: pixels on a graphics page, cells on a character page. Proportional
+// fonts (width 0) are never loaded here; the 8 x 16 cell keeps the arithmetic defined anyway.
+int cell_width(const ScreenImage& page) {
+    if (page.is_text) return 1;
+    int w = font_width(page.font);
+    return w > 0 ? w : 8;
+}
+
+int cell_height(const ScreenImage& page) {
+    if (page.is_text) return 1;
+    int h = font_height(page.font);
+    return h > 0 ? h : 16;
+}
+
+int columns(const ScreenImage& page) {
+    return page.width / cell_width(page);
+}
+int rows(const ScreenImage& page) {
+    return page.height / cell_height(page);
+}
+
+std::uint8_t text_attribute(const ScreenImage& page) {
+    return static_cast<std::uint8_t>(((page.bg_color & 15) << 4) | (page.fg_color & 15));
+}
+
+// The passing of column cols: the cursor has moved beyond the last cell of the row.
+bool past_last_column(const ScreenImage& page) {
+    const int cw = cell_width(page);
+    return (page.cursor_col - 1) * cw > page.width - cw;
+}
+
+// Prints one byte as a glyph and advances; returns true when the line was broken after it.
+bool put_byte(ScreenImage& page, std::uint8_t c, bool last_of_text, bool line_break) {
+    draw_glyph(c);
+    page.cursor_col = static_cast<std::int16_t>(page.cursor_col + 1);
+    if (!past_last_column(page)) return false;
+    if (last_of_text && !line_break) {
+        page.cursor_col = static_cast<std::int16_t>(columns(page));
+        page.pending_wrap = 1;
+        return false;
+    }
+    new_line();
+    return true;
+}
+
+void bell() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBellMs));
+}
+
+}  // namespace
+
+void draw_glyph(std::uint8_t code) {
+    ScreenImage* page_ptr = rt().pages.write_page;
+    if (!page_ptr || !page_ptr->pixels) return;
+    ScreenImage& page = *page_ptr;
+    // The cursor never leaves the grid; a cell outside it is not drawn rather than overrun.
+    if (page.cursor_col < 1 || page.cursor_col > columns(page) || page.cursor_row < 1 ||
+        page.cursor_row > rows(page)) {
+        return;
+    }
+    if (page.is_text) {
+        std::size_t at = (static_cast<std::size_t>(page.cursor_row - 1) * page.width +
+                          static_cast<std::size_t>(page.cursor_col - 1)) *
+                         2;
+        page.pixels[at] = code;
+        page.pixels[at + 1] = text_attribute(page);
+        return;
+    }
+    const int cw = cell_width(page);
+    const int ch = cell_height(page);
+    const int x0 = (page.cursor_col - 1) * cw;
+    const int y0 = (page.cursor_row - 1) * ch;
+    const std::uint8_t* glyph = glyph_pixels(page.font, code);
+    const std::uint8_t fg = static_cast<std::uint8_t>(page.fg_color & page.color_mask);
+    const std::uint8_t bg = static_cast<std::uint8_t>(page.bg_color & page.color_mask);
+    const bool paint_fg = (page.print_mode & 1) != 0;
+    const bool paint_bg = (page.print_mode & 2) != 0;
+    // Double-width fonts stretch each glyph column over two pixels.
+    const int stretch = cw / 8 > 0 ? cw / 8 : 1;
+    for (int r = 0; r < ch; ++r) {
+        std::uint8_t* row = page.pixels + static_cast<std::size_t>(y0 + r) * page.width + x0;
+        const std::uint8_t* glyph_row = glyph + r * 8;
+        for (int k = 0; k < cw; ++k) {
+            const bool set = glyph_row[(k / stretch) & 7] != 0;
+            if (set) {
+                if (paint_fg) row[k] = fg;
+            } else if (paint_bg) {
+                row[k] = bg;
+            }
+        }
+    }
+}
+
+void new_line() {
+    ScreenImage* page_ptr = rt().pages.write_page;
+    if (!page_ptr) return;
+    ScreenImage& page = *page_ptr;
+    page.cursor_row = static_cast<std::int16_t>(page.cursor_row + 1);
+    page.cursor_col = 1;
+    if (page.cursor_row <= page.bottom_row) return;
+
+    // Scroll the print window up by one text row; rows outside it stay as they are.
+    const int ch = cell_height(page);
+    const std::size_t row_bytes = static_cast<std::size_t>(page.width) * page.bytes_per_pixel;
+    const int top = page.top_row;
+    const int bottom = page.bottom_row;
+    if (page.pixels && top >= 1 && top <= bottom && bottom * ch <= page.height) {
+        std::uint8_t* window = page.pixels + static_cast<std::size_t>(top - 1) * ch * row_bytes;
+        const std::size_t moved = static_cast<std::size_t>(bottom - top) * ch * row_bytes;
+        if (moved > 0) std::memmove(window, window + ch * row_bytes, moved);
+        std::uint8_t* last = window + moved;
+        if (page.is_text) {
+            const std::uint8_t attribute = text_attribute(page);
+            for (std::size_t i = 0; i + 1 < row_bytes; i += 2) {
+                last[i] = 32;
+                last[i + 1] = attribute;
+            }
+        } else {
+            std::memset(last, static_cast<int>(page.bg_color & page.color_mask),
+                        static_cast<std::size_t>(ch) * row_bytes);
+        }
+    }
+    page.cursor_row = page.bottom_row;
+}
+
+void print_text(const RtString& s, bool line_break) {
+    if (error_pending()) return;
+    ScreenImage* page_ptr = rt().pages.write_page;
+    if (!page_ptr) return;
+    ScreenImage& page = *page_ptr;
+
+    if (page.pending_wrap != 0) {
+        if (!s.empty()) {
+            page.pending_wrap = 0;
+            new_line();
+        } else if (line_break) {
+            page.pending_wrap = 0;  // the line break below is the one the held cursor waited for
+        } else {
+            return;
+        }
+    }
+
+    bool wrapped = false;
+    const int cols = columns(page);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::uint8_t c = static_cast<std::uint8_t>(s[i]);
+        const bool last = i + 1 == s.size();
+        wrapped = false;
+        if (!kInterpretControlBytes) {
+            wrapped = put_byte(page, c, last, line_break);
+            continue;
+        }
+        switch (c) {
+            case kCursorRight:
+                if (page.cursor_row < page.bottom_row || page.cursor_col < cols) {
+                    page.cursor_col = static_cast<std::int16_t>(page.cursor_col + 1);
+                    if (page.cursor_col > cols) {
+                        page.cursor_row = static_cast<std::int16_t>(page.cursor_row + 1);
+                        page.cursor_col = 1;
+                    }
+                }
+                break;
+            case kCursorLeft:
+                if (page.cursor_col == 1 &&
+                    (page.cursor_row == page.top_row || page.cursor_row > page.bottom_row)) {
+                    break;
+                }
+                page.cursor_col = static_cast<std::int16_t>(page.cursor_col - 1);
+                if (page.cursor_col == 0) {
+                    page.cursor_row = static_cast<std::int16_t>(page.cursor_row - 1);
+                    page.cursor_col = static_cast<std::int16_t>(cols);
+                }
+                break;
+            case kCursorUp:
+                if (page.top_row < page.cursor_row && page.cursor_row <= page.bottom_row) {
+                    page.cursor_row = static_cast<std::int16_t>(page.cursor_row - 1);
+                }
+                break;
+            case kCursorDown:
+                if (page.top_row <= page.cursor_row && page.cursor_row < page.bottom_row) {
+                    page.cursor_row = static_cast<std::int16_t>(page.cursor_row + 1);
+                }
+                break;
+            case kFormFeed:
+                clear_screen(0, 0, 0);
+                break;
+            case kHome:
+                page.cursor_col = 1;
+                page.cursor_row = page.top_row;
+                break;
+            case kTab:
+                // Blanks up to and including the next column that is a multiple of 8; only the
+                // final blank counts as the tab byte for the held-cursor rule.
+                // At most 8 blanks, also on a grid whose width is no multiple of 8.
+                for (int blanks = 1;; ++blanks) {
+                    const bool final_blank = page.cursor_col % 8 == 0 || blanks == 8;
+                    wrapped = put_byte(page, ' ', last && final_blank, line_break);
+                    if (final_blank) break;
+                    wrapped = false;
+                }
+                break;
+            case kBell:
+                bell();
+                break;
+            case kLineFeed:
+            case kCarriageReturn:
+                new_line();
+                break;
+            default:
+                wrapped = put_byte(page, c, last, line_break);
+                break;
+        }
+    }
+    if (line_break && !wrapped) new_line();
+}
+
+void fit_text(const RtString& s) {
+    ScreenImage* page_ptr = rt().pages.write_page;
+    if (!page_ptr) return;
+    ScreenImage& page = *page_ptr;
+    if (page.pending_wrap != 0 || page.cursor_col == 1) return;
+    const std::int64_t cw = cell_width(page);
+    const std::int64_t end = (page.cursor_col - 1) * cw + static_cast<std::int64_t>(s.size()) * cw;
+    if (end > page.width) new_line();
+}
+
+RtString tab_to(std::int32_t n) {
+    if (error_pending()) return RtString();
+    if (n < -32768 || n > 32767) {
+        raise_error(6);
+        return RtString();
+    }
+    ScreenImage* page = rt().pages.write_page;
+    if (!page) return RtString();
+    const int cols = columns(*page);
+    if (n > cols) n %= cols;
+    if (n <= 0) n = 1;
+    const int c = page->cursor_col;
+    if (n < c) {
+        RtString result(static_cast<std::size_t>(n), ' ');
+        result[0] = static_cast<char>(kCarriageReturn);
+        return result;
+    }
+    return RtString(static_cast<std::size_t>(n - c), ' ');
+}
+
+void locate(std::int32_t row, std::int32_t col, std::int32_t cursor_visible,
+            std::int32_t first_line, std::int32_t last_line, std::uint32_t passed) {
+    if (error_pending()) return;
+    ScreenImage* page_ptr = rt().pages.write_page;
+    if (!page_ptr) return;
+    ScreenImage& page = *page_ptr;
+    const bool has_row = (passed & 1) != 0;
+    const bool has_col = (passed & 2) != 0;
+    const bool has_visible = (passed & 4) != 0;
+    const bool has_first = (passed & 8) != 0;
+    const bool has_last = (passed & 16) != 0;
+
+    bool bad = false;
+    if (has_row && (row < page.top_row || (row > page.bottom_row && row != rows(page)))) {
+        bad = true;
+    }
+    if (has_col && (col < 1 || col > columns(page))) bad = true;
+    if (has_visible && cursor_visible != 0 && cursor_visible != 1) bad = true;
+    if (has_first && (first_line < 0 || first_line > 31)) bad = true;
+    if (has_last && (last_line < 0 || last_line > 31)) bad = true;
+    if (bad) {
+        raise_error(5);
+        return;
+    }
+
+    if (has_row) {
+        page.cursor_row = static_cast<std::int16_t>(row);
+        page.pending_wrap = 0;
+    }
+    if (has_col) {
+        page.cursor_col = static_cast<std::int16_t>(col);
+        page.pending_wrap = 0;
+    }
+    if (!has_row && !has_col && page.pending_wrap != 0) page.pending_wrap = 2;
+
+    if (has_visible || has_first || has_last) {
+        auto store_shape = [&](ScreenImage& target) {
+            if (has_visible) target.cursor_visible = static_cast<std::uint8_t>(cursor_visible);
+            if (has_first) target.cursor_first_line = static_cast<std::uint8_t>(first_line);
+            if (has_last) target.cursor_last_line = static_cast<std::uint8_t>(last_line);
+        };
+        store_shape(page);
+        if (page.image_flags & kScreenPage) {
+            PageStore& store = rt().pages;
+            for (const auto& [number, handle] : store.page_table) {
+                if (handle <= 0 || handle > static_cast<std::int32_t>(store.image_registry.size()))
+                    continue;
+                ScreenImage* other = store.image_registry[handle - 1].get();
+                if (other && other != &page && (other->image_flags & kScreenPage)) {
+                    store_shape(*other);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace ulm
