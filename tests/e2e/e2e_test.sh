@@ -146,6 +146,18 @@ break)
     xdotool key ctrl+Pause
     expect_exit 0
     ;;
+end-program)
+    # "q" ends the program with its closing message on a cleared last row; a key typed after
+    # that ends the process with 0.
+    start_program
+    focus "$WIN"
+    xdotool key q
+    # Pixel (4, 478) lies under the message, in a colour bar, until the row is cleared.
+    wait_until 20 pixel_is 4 478 000000 || fail "no closing message"
+    press_until_ended() { xdotool key space; wait_until 1 program_ended; }
+    wait_until 30 press_until_ended || fail "a key did not end the program"
+    expect_exit 0
+    ;;
 alt-enter)
     # Alt+Enter: full screen covering the whole screen (stretched, then with aspect, nearest and
     # linear), and the fifth press returns to the 640 x 480 window with the page unchanged.
