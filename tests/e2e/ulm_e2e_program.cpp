@@ -40,8 +40,8 @@ void write_file(const std::string& name, const std::string& bytes) {
 // The page as the window must show it: each palette index through the page's palette.
 void dump_page() {
     const ulm::ScreenImage& page = *ulm::rt().pages.display_page;
-    std::string ppm = "P6\n" + std::to_string(page.width) + " " + std::to_string(page.height) +
-                      "\n255\n";
+    std::string ppm =
+        "P6\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
     for (std::size_t i = 0; i < static_cast<std::size_t>(page.width) * page.height; ++i) {
         const std::uint32_t argb = page.palette[page.pixels[i]];
         ppm.push_back(static_cast<char>((argb >> 16) & 0xFF));
@@ -107,7 +107,9 @@ void echo_key(const ulm::RtString& key) {
     write_file("echo.txt", echo_text);
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void test_body() {
     using ulm::end_of_statement;
