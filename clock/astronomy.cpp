@@ -78,8 +78,51 @@ double reduce_angle_loop(double x, float m) {
     return r;
 }
 
+// reduce_angle jumps to a point a few passes before the loop would stop and lets the loop
+// take those last passes itself, so every rounding and the single-precision stop test happen
+// exactly as they would have. The jump lands on a value the loop really passes through:
+//
+// - Below 2^56 the ulp of x is at most 8, and 360 and 720 are multiples of it, so each pass
+//   (x - 360) - 360, or 360 + (360 + x) for x <= 0, is exact: after k passes x has become
+//   x -/+ 720k, with the sign of x kept. The loop stops once |x| <= 720 + 2^-16, so from
+//   k = floor(|x| / 720) - 2 (the quotient is off by less than 0.02 there) one to three passes
+//   remain, and x -/+ 720k is computed exactly since it is one of the values the loop holds.
+// - From 2^56 to 2^62 the passes round, but within one binade [2^e, 2^(e+1)) with ulp u the
+//   rounding of each subtraction of 360 only depends on 360 / u (22.5, 11.25, 5.625, ... u):
+//   after one pass, which makes the last bit even where 360 / u ends in .5, every pass takes
+//   off the same amount d (704, 704, 768, 768, 512, 1024 for e = 56..61). So the walk jumps
+//   by a whole number of d to just above 2^e, takes real passes down into the next binade,
+//   and repeats, at most six times.
+// - Above 2^62 a pass no longer changes x; the loop says NaN at its first pass.
+// The passes of x <= 0 are the exact mirror of those of -x (rounding to nearest is symmetric),
+// so the walk runs on |x| and puts the sign back. Other moduli keep the plain loop: the
+// program only ever passes 360.
+namespace {
+
+// One pass of the loop on a positive value far from its last turn, where the stop test
+// cannot hold.
+double pass_down(double a) {
+    return (a - 360.0) - 360.0;
+}
+
+}  // namespace
+
 double reduce_angle(double x, float m) {
-    return reduce_angle_loop(x, m);
+    if (m != 360.0f || !(std::fabs(x) <= 0x1p62)) return reduce_angle_loop(x, m);
+    double a = std::fabs(x);
+    while (a >= 0x1p56) {
+        const double bottom = std::ldexp(1.0, std::ilogb(a));
+        const double settled = pass_down(a);
+        a = pass_down(settled);
+        const double d = settled - a;
+        // Keeps 2048 above the binade's foot, so every skipped pass stays inside it.
+        const double skip = std::floor((a - (bottom + 2048)) / d) - 1;
+        if (skip > 0) a -= skip * d;
+        while (a >= bottom) a = pass_down(a);
+    }
+    const double k = std::floor(a / 720) - 2;
+    if (k > 0) a -= 720 * k;
+    return reduce_angle_loop(std::signbit(x) ? -a : a, m);
 }
 
 void day_count_from_epoch(ClockState& state) {

@@ -74,10 +74,11 @@ CalendarDate calendar_date(double n);
 // Brings an angle into 0..360 by repeated steps of 2m (m is always 360 in the program):
 // 0 -> 360, 360 -> 0, 720 -> 360, -360 -> 0, -720 -> 0. The comparison is made in single, so a
 // result may lie above 360 (or below 0) by less than half a single-precision step at 360.
-// The cost grows with |x| / 720. Where no angle can be told the result is NaN: x not finite,
-// m not a positive finite number, or |x| so large that a step of 2m no longer changes it
-// (above 2^62 with m = 360). reduce_angle is the one the program calls; reduce_angle_loop is the
-// step-by-step reference that any faster replacement must match.
+// Where no angle can be told the result is NaN: x not finite, m not a positive finite number,
+// or |x| so large that a step of 2m no longer changes it (above 2^62 with m = 360).
+// reduce_angle_loop takes the steps one by one: its cost grows with |x| / 720. reduce_angle,
+// the one the program calls, returns the same bits for every input; with m = 360 its cost does
+// not depend on x (other moduli fall back to the loop).
 double reduce_angle(double x, float m);
 double reduce_angle_loop(double x, float m);
 

@@ -9,7 +9,14 @@
 //
 // Errors: every operation does nothing while an error is pending; a text page as the write page
 // raises error 5. No coordinate, radius or colour value writes outside the pixel buffer: every
-// pixel is clipped to the view rectangle, and colours are reduced by color_mask.
+// pixel is clipped to the view rectangle (itself limited to the page), and colours are reduced by
+// color_mask.
+//
+// Unusable numbers: a point, centre or radius that is NaN or infinite (or a relative sum that
+// overflows) makes the call do nothing at all, cursor included, without an error. Finite values
+// beyond what the pixel arithmetic supports (a line end whose pixel coordinate does not fit in 32
+// bits, a circle whose centre or radius exceeds 2^31 pixels) draw nothing but move the cursor
+// as usual. to_pixel_x/to_pixel_y saturate such values (NaN gives INT32_MIN).
 #pragma once
 
 #include <cstdint>
@@ -22,18 +29,18 @@ namespace ulm {
 // Points, lines and boxes (draw/line.cpp)
 // ---------------------------------------------------------------------------------------------
 // draw_line `passed` bits.
-inline constexpr std::uint32_t kLineFirstPoint = 1;     // (x1, y1) given, else the cursor
-inline constexpr std::uint32_t kLineSecondRelative = 2; // (x2, y2) relative to the cursor
-inline constexpr std::uint32_t kLineFirstRelative = 4;  // (x1, y1) relative to the cursor
-inline constexpr std::uint32_t kLineColor = 8;          // color given, else fg_color
-inline constexpr std::uint32_t kLineStyle = 16;         // style given, else 0xFFFF
+inline constexpr std::uint32_t kLineFirstPoint = 1;      // (x1, y1) given, else the cursor
+inline constexpr std::uint32_t kLineSecondRelative = 2;  // (x2, y2) relative to the cursor
+inline constexpr std::uint32_t kLineFirstRelative = 4;   // (x1, y1) relative to the cursor
+inline constexpr std::uint32_t kLineColor = 8;           // color given, else fg_color
+inline constexpr std::uint32_t kLineStyle = 16;          // style given, else 0xFFFF
 
 enum LineKind : std::int32_t { kLine = 0, kBox = 1, kFilledBox = 2 };
 
 struct ClippedLine {
     bool visible = false;
     std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::int32_t style_phase = 0;  // pixel steps cut off at the start
+    std::int64_t style_phase = 0;  // pixel steps cut off at the start (64 bits: up to 2^32 - 1)
 };
 
 std::int32_t to_pixel_x(float v);

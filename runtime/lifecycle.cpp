@@ -120,9 +120,11 @@ int start_runtime(int argc, char** argv, ProgramBody body) {
     static NoKeyboard no_keyboard;
     prepare_runtime(argc, argv, no_keyboard);
     // 11 to 13. No thread is ever joined: the process ends through shutdown or a critical error.
+    // frame_thread counts as started before the program thread runs, so that the program's
+    // first mode switch already waits for page_lock instead of racing the first build.
+    rt().present.frame_thread_started.store(true, std::memory_order_release);
     std::thread(program_thread_main, body).detach();
     std::thread(event_timer_thread_main).detach();
-    rt().present.frame_thread_started.store(true, std::memory_order_release);
     std::thread(frame_thread_top).detach();
     // 14.
     return run_window(argc, argv);
@@ -134,9 +136,9 @@ HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
     rt().life.hosted = true;
     set_exit_handler(&hosted_exit);
     HostedThreads threads;
+    rt().present.frame_thread_started.store(true, std::memory_order_release);
     threads.program = std::thread(program_thread_main, body);
     threads.event_timer = std::thread(event_timer_thread_main);
-    rt().present.frame_thread_started.store(true, std::memory_order_release);
     threads.frame = std::thread(frame_thread_top);
     return threads;
 }

@@ -11,6 +11,12 @@
 
 #include "host.h"
 
+// The longest access history ThreadSanitizer can keep, so that the stack of an earlier lock-free
+// page read is still there to be matched against tests/tsan.supp when the later write is seen.
+extern "C" const char* __tsan_default_options() {
+    return "history_size=7";
+}
+
 namespace ulm {
 namespace {
 
@@ -106,7 +112,7 @@ void critical_error() {
     end_program();
 }
 
-void arithmetic_fault() {
+[[maybe_unused]] void arithmetic_fault() {
     start_mode12();
     std::raise(SIGFPE);
     print_text("after", true);
@@ -122,6 +128,21 @@ void echo_keys() {
         std::this_thread::sleep_for(Ms(1));
         statement(__LINE__);
     }
+}
+
+// Takes keys as fast as they come until it has kReceiveCount of them, then ends.
+constexpr int kReceiveCount = 3000;
+std::string received;  // program thread only, until the run has ended
+
+void receive_keys() {
+    start_mode12();
+    received.clear();
+    while (static_cast<int>(received.size()) < kReceiveCount) {
+        received += read_key();
+        std::this_thread::yield();
+        statement(__LINE__);
+    }
+    end_program();
 }
 
 // Waits for `n` more passes of frame_thread on which a build was due (32 ms each).
@@ -336,6 +357,22 @@ TEST_F(HostTest, CriticalErrorsEndWithExitCodeZero) {
         EXPECT_EQ(host.boxes.shown[0].buttons, BoxButtons::Ok);
         EXPECT_EQ(host.page_text(1, 1, 5), "     ");
     }
+}
+
+TEST_F(HostTest, EveryKeyArrivesOnceAndInOrderThroughTheBuffer) {
+    HeadlessHost host;
+    host.start(receive_keys);
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string typed;
+    for (int i = 0; i < kReceiveCount; ++i) {
+        ASSERT_TRUE(host.wait_until([&] { return host.keys_waiting() < 15; }));
+        typed += alphabet[(i * 7) % alphabet.size()];
+        host.type(typed.substr(typed.size() - 1));
+    }
+    ASSERT_TRUE(host.wait_for_text(30, 1, kClosing));
+    host.press_enter();
+    EXPECT_EQ(host.wait_for_exit(), 0);
+    EXPECT_EQ(received, typed);
 }
 
 TEST_F(HostTest, CloseRequestsAtAnyMomentEndTheRun) {

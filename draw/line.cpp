@@ -1,0 +1,366 @@
+// Points, lines and boxes, and the pixel services the circle and fill code share.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "draw/draw.h"
+#include "draw/draw_internal.h"
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+namespace draw_detail {
+
+namespace {
+
+// Nearest integer, halves to even (the default rounding mode), of a single-precision value
+// after the window scaling; false for a value that is not a number or lies beyond +-2^62.
+bool nearest_scaled(const ScreenImage& page, float v, int axis, std::int64_t& out) {
+    if (page.coord_mode == 2) {
+        const float scale = axis == 0 ? page.scale_x : page.scale_y;
+        const float offset = axis == 0 ? page.scale_offset_x : page.scale_offset_y;
+        const float scaled = v * scale;
+        v = scaled + offset;
+    }
+    const float r = std::nearbyint(v);
+    if (!(std::fabs(r) < 4.611686e18f)) return false;  // also NaN
+    out = static_cast<std::int64_t>(r);
+    if (page.coord_mode != 0) out += axis == 0 ? page.view_offset_x : page.view_offset_y;
+    return true;
+}
+
+// The minor coordinate of a stepped line: c + 0.5 (c - 0.5 below zero) truncated toward zero,
+// in double so that the addition itself never rounds.
+std::int64_t round_half_away(float c) {
+    const double t = c;
+    return static_cast<std::int64_t>(t < 0 ? t - 0.5 : t + 0.5);
+}
+
+// Single precision first, then the nearest integer with halves to even. Only called with a value
+// inside the clip rectangle.
+std::int64_t nearest_via_single(double t) {
+    return static_cast<std::int64_t>(std::nearbyint(static_cast<float>(t)));
+}
+
+// Moves an endpoint outside `r` onto the first edge, in the fixed order right, left, top,
+// bottom, that the line crosses within the rectangle's other range.
+bool clip_endpoint(std::int64_t x, std::int64_t y, double mx, double my, const Rect& r,
+                   std::int64_t& nx, std::int64_t& ny) {
+    if (x > r.right && mx < 0) {
+        const double t = my * static_cast<double>(x - r.right) + static_cast<double>(y);
+        if (r.top <= t && t <= r.bottom) {
+            nx = r.right;
+            ny = nearest_via_single(t);
+            return true;
+        }
+    }
+    if (x < r.left && mx > 0) {
+        const double t = my * static_cast<double>(r.left - x) + static_cast<double>(y);
+        if (r.top <= t && t <= r.bottom) {
+            nx = r.left;
+            ny = nearest_via_single(t);
+            return true;
+        }
+    }
+    if (y < r.top && my > 0) {
+        const double t = mx * static_cast<double>(r.top - y) + static_cast<double>(x);
+        if (r.left <= t && t <= r.right) {
+            nx = nearest_via_single(t);
+            ny = r.top;
+            return true;
+        }
+    }
+    if (y > r.bottom && my < 0) {
+        const double t = mx * static_cast<double>(y - r.bottom) + static_cast<double>(x);
+        if (r.left <= t && t <= r.right) {
+            nx = nearest_via_single(t);
+            ny = r.bottom;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Steps a line whose endpoints lie inside `r`. The plot still tests `r`: the single-precision
+// accumulation of the minor coordinate may drift on very long lines of a large page.
+void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+               std::int64_t y2, std::uint8_t value, std::uint32_t pattern) {
+    const std::int64_t dx = std::llabs(x2 - x1);
+    const std::int64_t dy = std::llabs(y2 - y1);
+    if (dx > dy) {
+        const float slope = static_cast<float>(y2 - y1) / static_cast<float>(dx);
+        const std::int64_t step = x2 < x1 ? -1 : 1;
+        float c = static_cast<float>(y1);
+        std::int64_t x = x1;
+        for (std::int64_t i = 0; i <= dx; ++i) {
+            pattern = std::rotl(pattern, 1);
+            if (pattern & 1) plot(page, r, x, round_half_away(c), value);
+            x += step;
+            c += slope;
+        }
+    } else {
+        const float slope = dy != 0 ? static_cast<float>(x2 - x1) / static_cast<float>(dy) : 0.0f;
+        const std::int64_t step = y2 < y1 ? -1 : 1;
+        float c = static_cast<float>(x1);
+        std::int64_t y = y1;
+        for (std::int64_t i = 0; i <= dy; ++i) {
+            pattern = std::rotl(pattern, 1);
+            if (pattern & 1) plot(page, r, round_half_away(c), y, value);
+            y += step;
+            c += slope;
+        }
+    }
+}
+
+// A conversion for the filled box, where clamping to the view is exact anyway.
+std::int64_t saturated_coordinate(const ScreenImage& page, float v, int axis) {
+    std::int64_t out = 0;
+    if (nearest_scaled(page, v, axis, out)) return out;
+    return v < 0 ? std::numeric_limits<std::int64_t>::min() / 2
+                 : std::numeric_limits<std::int64_t>::max() / 2;
+}
+
+void filled_box(ScreenImage& page, const Rect& r, float fx1, float fy1, float fx2, float fy2,
+                std::uint32_t color) {
+    std::int64_t x1 = saturated_coordinate(page, fx1, 0);
+    std::int64_t y1 = saturated_coordinate(page, fy1, 1);
+    std::int64_t x2 = saturated_coordinate(page, fx2, 0);
+    std::int64_t y2 = saturated_coordinate(page, fy2, 1);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (r.empty() || x2 < r.left || x1 > r.right || y2 < r.top || y1 > r.bottom) return;
+    x1 = std::max<std::int64_t>(x1, r.left);
+    x2 = std::min<std::int64_t>(x2, r.right);
+    y1 = std::max<std::int64_t>(y1, r.top);
+    y2 = std::min<std::int64_t>(y2, r.bottom);
+    const auto value = static_cast<std::uint8_t>(color & page.color_mask);
+    for (std::int64_t y = y1; y <= y2; ++y) {
+        std::memset(page.pixels + static_cast<std::size_t>(y) * page.width + x1, value,
+                    static_cast<std::size_t>(x2 - x1 + 1));
+    }
+}
+
+// A styled line between user coordinates. An endpoint whose pixel coordinate does not fit in
+// 32 bits is not supported: such a line draws nothing.
+void styled_line(ScreenImage& page, const Rect& r, float x1, float y1, float x2, float y2,
+                 std::uint32_t color, std::uint32_t style) {
+    std::int32_t px1, py1, px2, py2;
+    if (!pixel_coordinate(page, x1, 0, px1) || !pixel_coordinate(page, y1, 1, py1) ||
+        !pixel_coordinate(page, x2, 0, px2) || !pixel_coordinate(page, y2, 1, py2)) {
+        return;
+    }
+    draw_pixel_line(page, r, px1, py1, px2, py2, color, style, true);
+}
+
+}  // namespace
+
+ScreenImage* drawing_page() {
+    ScreenImage* page = rt().pages.write_page;
+    if (page == nullptr) return nullptr;
+    if (page->is_text || page->bytes_per_pixel != 1 || page->pixels == nullptr) {
+        raise_error(5);
+        return nullptr;
+    }
+    return page;
+}
+
+Rect clip_rect(const ScreenImage& page) {
+    Rect r;
+    r.left = std::max(page.view_x1, 0);
+    r.top = std::max(page.view_y1, 0);
+    r.right = std::min(page.view_x2, static_cast<std::int32_t>(page.width) - 1);
+    r.bottom = std::min(page.view_y2, static_cast<std::int32_t>(page.height) - 1);
+    return r;
+}
+
+bool pixel_coordinate(const ScreenImage& page, float v, int axis, std::int32_t& out) {
+    std::int64_t p = 0;
+    if (!nearest_scaled(page, v, axis, p)) return false;
+    if (p < std::numeric_limits<std::int32_t>::min() ||
+        p > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    out = static_cast<std::int32_t>(p);
+    return true;
+}
+
+Clip64 clip_segment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                    const Rect& r) {
+    Clip64 out;
+    if (r.empty()) return out;
+    std::int64_t nx = 0, ny = 0;
+    if (!r.contains(x1, y1)) {
+        if (x1 == x2 && y1 == y2) return out;
+        if ((x1 < r.left && x2 < r.left) || (x1 > r.right && x2 > r.right) ||
+            (y1 < r.top && y2 < r.top) || (y1 > r.bottom && y2 > r.bottom)) {
+            return out;
+        }
+        // A zero divisor gives an infinity, which the edge tests handle.
+        const double mx = static_cast<double>(x2 - x1) / static_cast<double>(std::llabs(y2 - y1));
+        const double my = static_cast<double>(y2 - y1) / static_cast<double>(std::llabs(x2 - x1));
+        if (!clip_endpoint(x1, y1, mx, my, r, nx, ny)) return out;
+        out.style_phase = std::max(std::llabs(x1 - nx), std::llabs(y1 - ny));
+        x1 = nx;
+        y1 = ny;
+    } else if (x1 == x2 && y1 == y2) {
+        out.visible = true;
+        out.x1 = out.x2 = x1;
+        out.y1 = out.y2 = y1;
+        return out;
+    }
+    if (!r.contains(x2, y2)) {
+        const double mx = static_cast<double>(x1 - x2) / static_cast<double>(std::llabs(y1 - y2));
+        const double my = static_cast<double>(y1 - y2) / static_cast<double>(std::llabs(x1 - x2));
+        if (!clip_endpoint(x2, y2, mx, my, r, nx, ny)) return out;
+        x2 = nx;
+        y2 = ny;
+    }
+    out.visible = true;
+    out.x1 = x1;
+    out.y1 = y1;
+    out.x2 = x2;
+    out.y2 = y2;
+    return out;
+}
+
+void draw_pixel_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y1,
+                     std::int64_t x2, std::int64_t y2, std::uint32_t color, std::uint32_t style,
+                     bool use_phase) {
+    const Clip64 c = clip_segment(x1, y1, x2, y2, r);
+    if (!c.visible) return;
+    // Bit 15 of the style goes to the first pixel: the pattern is rotated before each test.
+    std::uint32_t pattern = (style & 0xFFFFu) * 65537u;
+    if (use_phase) pattern = std::rotl(pattern, static_cast<int>(c.style_phase & 15));
+    step_line(page, r, c.x1, c.y1, c.x2, c.y2, static_cast<std::uint8_t>(color & page.color_mask),
+              pattern);
+}
+
+}  // namespace draw_detail
+
+using namespace draw_detail;
+
+namespace {
+
+std::int32_t saturate_to_pixel(float v, int axis) {
+    const ScreenImage* page = rt().pages.write_page;
+    ScreenImage plain;
+    if (page == nullptr) page = &plain;
+    std::int32_t out = 0;
+    if (pixel_coordinate(*page, v, axis, out)) return out;
+    if (std::isnan(v)) return std::numeric_limits<std::int32_t>::min();
+    // Decide the side from the converted value, not from v: a negative scale flips it.
+    const float scaled = page->coord_mode == 2
+                             ? v * (axis == 0 ? page->scale_x : page->scale_y) +
+                                   (axis == 0 ? page->scale_offset_x : page->scale_offset_y)
+                             : v;
+    if (std::isnan(scaled)) return std::numeric_limits<std::int32_t>::min();
+    return scaled < 0 ? std::numeric_limits<std::int32_t>::min()
+                      : std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+std::int32_t to_pixel_x(float v) {
+    return saturate_to_pixel(v, 0);
+}
+std::int32_t to_pixel_y(float v) {
+    return saturate_to_pixel(v, 1);
+}
+
+void put_pixel(std::int32_t x, std::int32_t y, std::uint32_t color) {
+    ScreenImage* page = rt().pages.write_page;
+    if (page == nullptr || page->is_text || page->bytes_per_pixel != 1 || !page->pixels) return;
+    // Callers only pass pixels of the page; the test keeps a wrong caller inside the buffer.
+    if (x < 0 || y < 0 || x >= page->width || y >= page->height) return;
+    page->pixels[static_cast<std::size_t>(y) * page->width + x] =
+        static_cast<std::uint8_t>(color & page->color_mask);
+}
+
+void set_pixel_clipped(std::int32_t x, std::int32_t y, std::uint32_t color) {
+    ScreenImage* page = rt().pages.write_page;
+    if (page == nullptr || page->is_text || page->bytes_per_pixel != 1 || !page->pixels) return;
+    plot(*page, clip_rect(*page), x, y, static_cast<std::uint8_t>(color & page->color_mask));
+}
+
+ClippedLine clip_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                      std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom) {
+    const Clip64 c = clip_segment(x1, y1, x2, y2, Rect{left, top, right, bottom});
+    ClippedLine out;
+    out.visible = c.visible;
+    out.style_phase = c.style_phase;
+    if (c.visible) {
+        // Visible endpoints lie inside the rectangle, so they fit in 32 bits.
+        out.x1 = static_cast<std::int32_t>(c.x1);
+        out.y1 = static_cast<std::int32_t>(c.y1);
+        out.x2 = static_cast<std::int32_t>(c.x2);
+        out.y2 = static_cast<std::int32_t>(c.y2);
+    }
+    return out;
+}
+
+void draw_clipped_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                       std::uint32_t color) {
+    ScreenImage* page = rt().pages.write_page;
+    if (page == nullptr || page->is_text || page->bytes_per_pixel != 1 || !page->pixels) return;
+    draw_pixel_line(*page, clip_rect(*page), x1, y1, x2, y2, color, 0xFFFF, false);
+}
+
+void draw_line(float x1, float y1, float x2, float y2, std::int32_t color, std::int32_t kind,
+               std::int32_t style, std::uint32_t passed) {
+    if (error_pending()) return;
+    ScreenImage* page_ptr = drawing_page();
+    if (page_ptr == nullptr) return;
+    ScreenImage& page = *page_ptr;
+
+    float fx = page.last_x, fy = page.last_y;
+    if (passed & kLineFirstPoint) {
+        fx = x1;
+        fy = y1;
+        if (passed & kLineFirstRelative) {
+            fx += page.last_x;
+            fy += page.last_y;
+        }
+    }
+    float sx = x2, sy = y2;
+    if (passed & kLineSecondRelative) {
+        sx += fx;
+        sy += fy;
+    }
+    // A point that is not a finite number (NaN, an infinity, or a relative sum that overflowed)
+    // has no pixel: the call draws nothing and leaves the cursor where it was.
+    if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(sx) || !std::isfinite(sy)) {
+        return;
+    }
+    page.last_x = sx;
+    page.last_y = sy;
+
+    const std::uint32_t line_style =
+        (passed & kLineStyle) ? static_cast<std::uint32_t>(style) & 0xFFFFu : 0xFFFFu;
+    const std::uint32_t line_color =
+        (passed & kLineColor) ? static_cast<std::uint32_t>(color) : page.fg_color;
+    if (kind != kLine && kind != kBox && kind != kFilledBox) return;
+    page.draw_color = line_color;
+
+    const Rect r = clip_rect(page);
+    switch (kind) {
+        case kLine:
+            styled_line(page, r, fx, fy, sx, sy, line_color, line_style);
+            break;
+        case kBox:
+            // Each side starts its pattern afresh.
+            styled_line(page, r, fx, fy, sx, fy, line_color, line_style);
+            styled_line(page, r, sx, fy, sx, sy, line_color, line_style);
+            styled_line(page, r, sx, sy, fx, sy, line_color, line_style);
+            styled_line(page, r, fx, sy, fx, fy, line_color, line_style);
+            break;
+        default:
+            filled_box(page, r, fx, fy, sx, sy, line_color);
+            break;
+    }
+}
+
+}  // namespace ulm
