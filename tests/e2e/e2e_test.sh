@@ -146,6 +146,37 @@ break)
     xdotool key ctrl+Pause
     expect_exit 0
     ;;
+key-repeat)
+    # A held key repeats as new presses until it is released.
+    start_program
+    focus "$WIN"
+    xdotool keydown a
+    wait_until 20 grep -qE '^a{3,}$' "$WORK/echo.txt" 2>/dev/null || fail "no repeat"
+    xdotool keyup a
+    "$TOOL" close "$WIN"
+    expect_exit 0
+    ;;
+lock-keys)
+    # Caps, Num and Scroll Lock reach the keyboard flags through the system keyboard's states.
+    start_program
+    focus "$WIN"
+    xdotool key Caps_Lock Num_Lock Scroll_Lock
+    flag_reports() { grep -o '{..}' "$WORK/echo.txt" 2>/dev/null | wc -l; }
+    more_reports_than() { [ "$(flag_reports)" -gt "$1" ]; }
+    # Asks for the flag byte and tells whether it is $1 (the lock states follow within ~32 ms).
+    flags_are() {
+        local before
+        before=$(flag_reports)
+        xdotool key f
+        wait_until 20 more_reports_than "$before" || fail "no flag report"
+        [ "$(grep -o '{..}' "$WORK/echo.txt" | tail -1)" = "{$1}" ]
+    }
+    wait_until 20 flags_are 70 || fail "flags: $(cat "$WORK/echo.txt" 2>/dev/null)"
+    xdotool key Caps_Lock Scroll_Lock
+    wait_until 20 flags_are 20 || fail "flags: $(cat "$WORK/echo.txt" 2>/dev/null)"
+    "$TOOL" close "$WIN"
+    expect_exit 0
+    ;;
 end-program)
     # "q" ends the program with its closing message on a cleared last row; a key typed after
     # that ends the process with 0.

@@ -8,8 +8,8 @@
 // key read with read_key is echoed on row 12 of the page and appended to OUTDIR/echo.txt
 // (printable characters as they are, others as [c] or [0,s]); the page file follows each echo.
 // Two keys do more: "e" raises error 5, so that the error dialog appears after the statement
-// ("continued" goes to OUTDIR/state when the program goes on), and "q" ends the program with
-// end_program. Every file is replaced whole (written aside, then renamed), so a reader never sees
+// ("continued" goes to OUTDIR/state when the program goes on), "q" ends the program with
+// end_program, and "f" (or "F") appends the first keyboard flag byte to OUTDIR/echo.txt as {XX}. Every file is replaced whole (written aside, then renamed), so a reader never sees
 // half a file.
 #include <chrono>
 #include <cstdint>
@@ -136,6 +136,15 @@ void test_body() {
             continue;
         }
         if (key == "q") ulm::end_program();
+        if (key == "f" || key == "F") {
+            // The first keyboard flag byte: Scroll Lock 0x10, Num Lock 0x20, Caps Lock 0x40.
+            char flags[8];
+            std::snprintf(flags, sizeof flags, "{%02X}", ulm::rt().low_memory[0x417]);
+            echo_text += flags;
+            write_file("echo.txt", echo_text);
+            end_of_statement(__LINE__);
+            continue;
+        }
         echo_key(key);
         end_of_statement(__LINE__);
     }
