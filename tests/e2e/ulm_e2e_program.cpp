@@ -7,10 +7,10 @@
 // it should look in the window to OUTDIR/page.ppm and "ready" to OUTDIR/state. Afterwards every
 // key read with read_key is echoed on row 12 of the page and appended to OUTDIR/echo.txt
 // (printable characters as they are, others as [c] or [0,s]); the page file follows each echo.
-// Two keys do more: "e" raises error 5, so that the error dialog appears after the statement
+// Three keys do more: "e" raises error 5, so that the error dialog appears after the statement
 // ("continued" goes to OUTDIR/state when the program goes on), "q" ends the program with
-// end_program, and "f" (or "F") appends the first keyboard flag byte to OUTDIR/echo.txt as {XX}. Every file is replaced whole (written aside, then renamed), so a reader never sees
-// half a file.
+// end_program, and "f" (or "F") appends the first keyboard flag byte to OUTDIR/echo.txt as {XX}.
+// Every file is replaced whole (written aside, then renamed), so a reader never sees half a file.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
