@@ -88,9 +88,35 @@ void build_frame();
 // preserved aspect nearest, preserved aspect linear, and round again.
 void cycle_display_mode();
 
+// Where the page goes in the window: left, top, right, bottom in window pixels (inclusive), the
+// scale factors, the bars around it and the filtering (present/window.cpp).
+struct DestinationRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    float scale_x = 1.0f, scale_y = 1.0f;
+    std::int32_t bar_mode = 0;  // 0 none, 1 bars left and right, 2 bars above and below
+    bool linear = false;
+};
+DestinationRect destination_rectangle(std::int32_t window_width, std::int32_t window_height,
+                                      std::int32_t frame_width, std::int32_t frame_height,
+                                      std::int32_t display_mode, std::int32_t smooth_scaling);
+
+// A frame widened to power-of-two sides for OpenGL implementations that refuse other sizes: the
+// last column is repeated once to its right and the last row once below, the rest is zero.
+struct PaddedPixels {
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0, height = 0;
+};
+std::int32_t next_power_of_two(std::int32_t n);  // n itself when it is one; n >= 1
+PaddedPixels pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width,
+                                 std::int32_t height);
+
 // The window (present/window.cpp, X11 layer in present/x11_platform.cpp): freeglut start-up and
 // event loop on the calling (main) thread. Returns 1 at once when no display or display mode is
 // available; otherwise does not return.
 int run_window(int argc, char** argv);
+// The window's freeglut callbacks (window thread).
+void present_frame();
+void redisplay_tick(int value);
+void on_reshape(int width, int height);
 
 }  // namespace ulm

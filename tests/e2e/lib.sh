@@ -1,0 +1,53 @@
+# Shared by the end-to-end scripts: a working folder, a private Xvfb on a free display number,
+# polling and cleaning up. The sourcing script sets CASE, PROGRAM and TOOL first.
+
+WORK=$(mktemp -d /tmp/ulm-e2e.XXXXXX)
+XVFB_PID=""
+PROGRAM_PID=""
+WIN=""
+PASSED=0
+
+cleanup() {
+    [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+    if [ "$PASSED" = 1 ]; then rm -rf "$WORK"; else echo "kept $WORK"; fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($CASE): $*"
+    [ -n "$WIN" ] && "$TOOL" grab "$WIN" "$WORK/window.ppm" 2>/dev/null
+    echo "--- program log"; cat "$WORK/program.log" 2>/dev/null
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: run COMMAND every 20 ms until it succeeds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.02
+    done
+}
+
+start_xvfb() {
+    local n
+    for n in $(seq 90 199); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        # Another test may have taken the same number a moment earlier: then ours exits.
+        if wait_until 20 xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null &&
+            [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ]; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=""
+    done
+    fail "no free display number"
+}
+
