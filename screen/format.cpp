@@ -6,6 +6,7 @@
 // decimal by hand. print_using works on the 256-digit record and rounds it half away from zero
 // at the last digit a field shows.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,19 @@ struct DigitRecord {
 };
 
 DigitRecord digit_record(double x) {
+    // A whole number's exact decimal digits are those of the integer itself: the dates and times
+    // of the dial take this path and skip the 256-digit conversion below.
+    if (x == std::trunc(x) && std::fabs(x) < 1e18) {
+        DigitRecord rec;
+        rec.negative = std::signbit(x);
+        char integer[24];
+        const auto [end, error] =
+            std::to_chars(integer, integer + sizeof integer, static_cast<std::uint64_t>(std::fabs(x)));
+        rec.digits.assign(integer, end);
+        rec.point = static_cast<int>(rec.digits.size());
+        rec.digits.resize(256, '0');
+        return rec;
+    }
     char buf[320];
     std::snprintf(buf, sizeof buf, "% .255E", x);
     DigitRecord rec;

@@ -108,6 +108,21 @@ void draw_glyph(std::uint8_t code) {
     const std::uint8_t bg = static_cast<std::uint8_t>(page.bg_color & page.color_mask);
     const bool paint_fg = (page.print_mode & 1) != 0;
     const bool paint_bg = (page.print_mode & 2) != 0;
+    if (cw == 8) {
+        // The usual cell: eight pixels a row, merged eight at a time. Glyph bytes are 0xFF where
+        // the glyph is set and 0x00 where it is clear, so they serve directly as masks.
+        const std::uint64_t fg8 = 0x0101010101010101ull * fg;
+        const std::uint64_t bg8 = 0x0101010101010101ull * bg;
+        for (int r = 0; r < ch; ++r) {
+            std::uint8_t* row = page.pixels + static_cast<std::size_t>(y0 + r) * page.width + x0;
+            std::uint64_t set, old;
+            std::memcpy(&set, glyph + r * 8, 8);
+            std::memcpy(&old, row, 8);
+            const std::uint64_t value = (set & (paint_fg ? fg8 : old)) | (~set & (paint_bg ? bg8 : old));
+            std::memcpy(row, &value, 8);
+        }
+        return;
+    }
     // Double-width fonts stretch each glyph column over two pixels.
     const int stretch = cw / 8 > 0 ? cw / 8 : 1;
     for (int r = 0; r < ch; ++r) {

@@ -176,6 +176,42 @@ TEST_F(RuntimeTest, PrintUsingExactValueDecidesTiesPerWidth) {
     EXPECT_EQ(format("#.#", -0.25f).out, "-.3");  // the sign takes the only integer position
 }
 
+// Whole numbers take a shortcut to their digits; it must agree with the C library's exact
+// conversion of the same value, in fixed and in exponential fields.
+TEST_F(RuntimeTest, PrintUsingWholeNumbersAgreeWithTheLibraryConversion) {
+    std::vector<double> values = {0.0, 1.0, -1.0, 9.0, 10.0, 2015.0, -500.0, 99999.0, 1e15,
+                                  -1e15, 9007199254740993.0, 999999999999999999.0, 1e18, 2e18};
+    std::uint64_t seed = 88172645463325252ull;
+    for (int i = 0; i < 2000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const double magnitude = std::pow(10.0, static_cast<double>(seed % 19));
+        values.push_back(std::trunc(static_cast<double>(seed % 1000003) / 1000003.0 * magnitude) *
+                         ((seed >> 40) & 1 ? -1 : 1));
+    }
+    for (double x : values) {
+        RtString fixed;
+        print_using("########################.##", x, 0, fixed);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%27.2f", x);
+        EXPECT_EQ(fixed, expected) << x;
+
+        RtString exponential;
+        print_using("+#.####################^^^^^", x, 0, exponential);
+        char mantissa[64];
+        std::snprintf(mantissa, sizeof mantissa, "%+.20E", x);  // e.g. +2.01500000000000000000E+003
+        std::string want(mantissa);
+        const std::size_t e = want.find('E');
+        const int exponent = std::atoi(want.c_str() + e + 1);
+        char exponent_text[16];
+        std::snprintf(exponent_text, sizeof exponent_text, "%c%03d", exponent < 0 ? '-' : '+',
+                      std::abs(exponent));
+        want = want.substr(0, e) + "D" + exponent_text;
+        EXPECT_EQ(exponential, want) << x;
+    }
+}
+
 TEST_F(RuntimeTest, PrintUsingCommaStarDollarAndSignFields) {
     expect_single({
         // "," groups the integer digits by three and counts as one position itself.
