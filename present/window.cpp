@@ -353,10 +353,33 @@ void on_reshape(int width, int height) {
     projection_valid = false;
 }
 
+// Whether the window has anything new to show: a frame newer than the one on show, or a change
+// of its size or presentation. Redrawing an unchanged picture would cost the idle process a
+// quarter of a core under a software renderer, for nothing visible; the window system asks for
+// the redraws it needs itself (it calls present_frame on an expose).
+static bool redraw_needed(const PresentState& p) {
+    if (p.mode_request.load(std::memory_order_acquire) != -1 || p.window_resized != 0 ||
+        x11::geometry_pending()) {
+        return true;
+    }
+    std::int64_t shown_order = -1;
+    for (const DisplayFrame& frame : p.frames) {
+        if (frame.state.load(std::memory_order_acquire) == Showing) {
+            shown_order = std::max(shown_order, frame.order);
+        }
+    }
+    for (const DisplayFrame& frame : p.frames) {
+        if (frame.state.load(std::memory_order_acquire) == Ready && frame.order > shown_order) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void redisplay_tick(int) {
     park_if_exiting();
     x11::service_window();
-    glutPostRedisplay();
+    if (redraw_needed(rt().present)) glutPostRedisplay();
     const int period = static_cast<int>(1000.0 / 60.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     int next = period - 4;
@@ -376,13 +399,9 @@ void present_frame() {
         p.busy = false;
         return;
     }
+    // Every call draws: redisplay_tick asks only when there is something new, and the window
+    // system calls when the window's contents were lost.
     const std::int64_t built = p.last_built_order.load(std::memory_order_acquire);
-    if (p.last_shown_order == built && !is_new &&
-        p.mode_request.load(std::memory_order_acquire) == -1 && p.window_resized == 0 &&
-        !x11::geometry_pending()) {
-        p.busy = false;
-        return;
-    }
     p.window_resized = 0;
     const DisplayFrame& frame = p.frames[best];
     const int fw = frame.width, fh = frame.height;

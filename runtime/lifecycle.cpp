@@ -222,8 +222,12 @@ void shutdown() {
 
 void event_timer_thread() {
     Lifecycle& life = rt().life;
+    // With timed events this loop would check due times every millisecond. The clock defines
+    // none, so the thread only has to answer the shutdown, which itself polls every 16 ms:
+    // waking a thousand times a second for that was most of the idle process's CPU time.
+    constexpr int kIdleStepMs = 10;
     for (;;) {
-        sleep_ms(1);
+        sleep_ms(kIdleStepMs);
         if (life.stop_program.load(std::memory_order_acquire)) {
             life.stopped_threads.fetch_or(2, std::memory_order_acq_rel);
             return;
