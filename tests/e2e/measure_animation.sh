@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Speed of the animation in the real window under a private Xvfb (not a test; nothing is
-# asserted). The clock starts at an epoch, the animation runs forwards ('+'), and the date and
-# time on the dial are read from window grabs: steps = half hours from the epoch to the time
-# shown. It runs until the first eclipse stop or for SECONDS, whichever comes first, and prints
-# the steps per second over that stretch and between the first and the last reading (which
-# leaves out the start of the animation).
+# asserted). The clock starts at an epoch and the animation runs forwards ('+') for SECONDS,
+# Enter answering every eclipse stop. The date and time on the dial are read from window grabs:
+# steps = half hours from the epoch to the time shown. The figure is the steps per second while
+# the animation ran, summed over the stretches between stops.
 #
 #   measure_animation.sh ULMCLOCK TOOL READER [SECONDS [YEAR MONTH DAY HH:MM]]
 #
