@@ -117,7 +117,6 @@ pause)
         expect_screen cells 3 1 " 18. 3.2026" 4 1 " 13: 0" 5 1 "                 " \
             29 2 "A = animation, S = Stop          ? "
         answer "$resume" 29 '\?'
-
     done
     expect_screen lines 30 1 "Press any key to continue"
     wait_until 30 press_until_ended || fail "a key did not end the program"
