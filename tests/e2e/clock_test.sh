@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real ulmclock under a private Xvfb: typed with xdotool, read back from
+# window grabs cell by cell against the VGA font.
+#
+#   clock_test.sh CASE ULMCLOCK TOOL READER
+#
+# TOOL is ulm_x11_tool, READER is ulm_screen_text (texts in its escaped form: \x82 is 'é').
+# Every case starts its own X server. Waits are polls with generous deadlines. On failure the
+# working folder (last grab, last reading) is kept and named. With ULM_E2E_GRABS set to a
+# folder, the grabs that were checked are copied there as NAME.ppm.
+set -uo pipefail
+
+CASE=$1
+PROGRAM=$2
+TOOL=$3
+READER=$4
+
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/clock_lib.sh"
+
+# The introduction after its last line break scrolled the page by one row: its texts on rows
+# 1 to 27 at column 10, row 28 empty, the start prompt with the input cursor on row 29.
+INTRO=(
+    "Ce programme est une simulation de l'horloge astronomique situ\\x82e"
+    "sur la fassade de la mairie d'Ulm(DE)."
+    "Les bases sont tir\\x82es du document suivant:"
+    "Web: astrouhr.telebus.de/geschichte/geschichte.html"
+    ""
+    "Par contre dans ce programme l'aiguille lunaire marche par jour "
+    "360\\xa7/29.5305891 jours = 12.19075\\xa7 (Mois SYNODIQUE) plus lentement"
+    "que l'aiguille solaire (360\\xa7/jour)"
+    ""
+    "Les orbites de la terre et de la lune sont circulaires: Le programme"
+    "montre trop ou pas assez d'\\x82clipses. Pr\\x82cision +/-1 jour."
+    ""
+    "Les donn\\x82es de d\\x82part standard () sont confirm\\x82es avec *ENTER*."
+    "L'\\x82poque d'observation est la date actuelle \\x85 13h GMT"
+    "D'autres \\x82poques peuvent \\x88tre choisies comme heure GMT mais pas"
+    "comme heure locale.(GMT = heure EU centrale d'hiver - 1h"
+    "ou heure EU centrale d'\\x82t\\x82 - 2h)"
+    ""
+    "L'horloge poss\\x8ade les aiguilles suivantes:"
+    "- L'aiguille solaire blanche"
+    "- L'aiguille lunaire jaune"
+    "- L'aiguille draconique verte avec en traits till\\x82s la zone des "
+    "\\x82clipses totales quand les aiguilles solaire et lunaire s'y trouvent"
+    "L'\\x82clipse a alors lieu quelque part sur terre."
+    ""
+    "Avec la fonction *animation* on peut trouver rapidement les \\x82clipses "
+    "du pass\\x82 ou \\x85 venir. Amusez vous bien!"
+)
+
+expect_intro() {
+    local args=() row
+    for row in $(seq 1 27); do
+        if [ -n "${INTRO[row - 1]}" ]; then args+=("$row" 10 "${INTRO[row - 1]}"); else args+=("$row" 1 ""); fi
+    done
+    args+=(28 1 "" 29 10 "Tiper la touche *Enter* pour d\\x82marrer? \\xdb" 30 1 "")
+    expect_screen lines "${args[@]}"
+}
+
+start_xvfb
+
+case "$CASE" in
+road)
+    # The whole road: introduction, the dial of 20 March 2015 09:45 GMT (a partial solar eclipse),
+    # the animation forwards stopping half an hour later at the same eclipse, and the end.
+    start_clock
+    expect_intro
+    save_grab intro
+    enter_epoch 2015 3 20 09:45 "Ce n'est pas une ann\\x82e bisextile"
+    # The dial: attribution, date, time, the eclipse lines from row 6 and the choice prompt.
+    expect_screen cells 2 2 "Simulation: l'horloge d'Ulm" 3 1 " 20. 3.2015" 4 1 "  9:45" \
+        6 2 " \\x82clipse solaire" 7 1 " partielle" \
+        29 2 "N = nouvel entr\\x82e, A = animation vers prochaine \\x82clipse? \\xdb"
+    save_grab dial
+    # Hub (palette 3), the lunar disk (14) at 146.25 degrees and radius 180, the solar disk (15)
+    # at radius 197 on the same angle, the ring (15) at radius 210, black inside and outside it.
+    pixel_is 327 240 00aaaa
+    pixel_is 420 390 ffff55
+    pixel_is 429 404 ffffff
+    pixel_is 400 46 ffffff
+    pixel_is 400 50 000000
+    pixel_is 400 42 000000
+    answer a 29
+    expect_screen lines 2 1 " + = avenir, - = pass\\x82" 3 1 "? \\xdb"
+    answer + 3
+    expect_screen cells 3 1 " 20. 3.2015" 4 1 " 10:15" 5 1 " \\x82clipse solaire" 6 1 " partielle" \
+        29 2 "S = STOP, ENTER = weiter? \\xdb"
+    save_grab stop
+    answer S 29
+    # The line break after the answer scrolled rows 1 to 29 by one; the closing message takes
+    # the cleared row 30 and leaves the rest as it was.
+    expect_screen lines 30 1 "Press any key to continue"
+    expect_screen cells 2 1 " 20. 3.2015" 28 2 "S = STOP, ENTER = weiter? S"
+    save_grab end
+    wait_until 30 press_until_ended || fail "a key did not end the program"
+    expect_exit 0
+    ;;
+pause)
+    # Enter during the animation pauses it at the next step; any answer but S resumes, S ends.
+    # The direction 'x' keeps the clock still, so every step redraws 18 March 2026 13:00.
+    start_clock
+    expect_intro
+    enter_epoch 2026 3 18 13:00 "Ce n'est pas une ann\\x82e bisextile"
+    # No eclipse: nothing under the time.
+    expect_screen cells 3 1 " 18. 3.2026" 4 1 " 13: 0" 5 1 "                 " 6 1 "                 " \
+        7 1 "                 " 29 2 "N = nouvel entr\\x82e, A = animation vers prochaine \\x82clipse? \\xdb"
+    answer a 29
+    expect_screen lines 2 1 " + = avenir, - = pass\\x82" 3 1 "? \\xdb"
+    answer x 3
+    for resume in a s; do
+        # The running animation: the picture without a prompt under it.
+        expect_screen cells 3 1 " 18. 3.2026" 4 1 " 13: 0" 5 1 "                 " 29 1 "                                   "
+        xdotool key Return
+        # The ring crosses the cursor cell (column 37).
+        expect_screen cells 3 1 " 18. 3.2026" 4 1 " 13: 0" 5 1 "                 " \
+            29 2 "A = animation, S = Stop          ? "
+        answer "$resume" 29 '\?'
+    done
+    expect_screen lines 30 1 "Press any key to continue"
+    wait_until 30 press_until_ended || fail "a key did not end the program"
+    expect_exit 0
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+
+PASSED=1
+echo "PASS ($CASE)"
