@@ -394,7 +394,7 @@ int LineEditor::wait_for_key() {
         RtString key;
         if (pending_spaces_ > 0) {
             --pending_spaces_;
-            key = " ";
+            key.push_back(' ');
         } else {
             sleep_ms(10);
             key = read_key();
