@@ -2,4 +2,6 @@
 #include "clock/clock.h"
 #include "runtime/runtime.h"
 
-int main(int argc, char** argv) { return ulm::start_runtime(argc, argv, &ulm::run_clock); }
+int main(int argc, char** argv) {
+    return ulm::start_runtime(argc, argv, &ulm::run_clock);
+}

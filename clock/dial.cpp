@@ -27,10 +27,13 @@ struct Point {
 // anticlockwise from the right, as the formula has it), computed in double and stored single.
 Point hand_point(double r, double diff) {
     const double rad = kHandPi * diff / 180;
-    return {static_cast<float>(320 + r * std::cos(rad)), static_cast<float>(240 - r * std::sin(rad))};
+    return {static_cast<float>(320 + r * std::cos(rad)),
+            static_cast<float>(240 - r * std::sin(rad))};
 }
 
-std::int32_t colour_of(float colour) { return static_cast<std::int32_t>(round_to_integer(colour)); }
+std::int32_t colour_of(float colour) {
+    return static_cast<std::int32_t>(round_to_integer(colour));
+}
 
 }  // namespace
 
@@ -43,31 +46,39 @@ DialPoint dial_point(int index) {
     return {static_cast<float>(x), static_cast<float>(y)};
 }
 
-void draw_sun_hand(float angle, float colour) {
-    set_color(static_cast<std::uint32_t>(colour_of(colour)), 0, 0, 1);
+namespace {
+
+// A hand: a line from the centre to `length`, then a filled disk of `disk_radius` centred a
+// little further out at `disk_at`. The solar hand's line takes the current foreground colour,
+// the lunar hand's its own.
+void draw_hand(double diff, double length, double disk_at, double disk_radius, float colour,
+               bool line_colour_given) {
+    const Point tip = hand_point(length, diff);
+    const Point disk = hand_point(disk_at, diff);
+    if (line_colour_given) {
+        draw_line(kCentreX, kCentreY, tip.x, tip.y, colour_of(colour), kLine, 0,
+                  kLineFirstPoint | kLineColor);
+    } else {
+        draw_line(kCentreX, kCentreY, tip.x, tip.y, 0, kLine, 0, kLineFirstPoint);
+    }
     end_of_statement(__LINE__);
-    const float diff = 90.0f - angle;  // formed in single: the angle arrives as a single
-    const Point tip = hand_point(194, diff);
-    const Point disk = hand_point(194 + 3, diff);
-    draw_line(kCentreX, kCentreY, tip.x, tip.y, 0, kLine, 0, kLineFirstPoint);
-    end_of_statement(__LINE__);
-    draw_circle(disk.x, disk.y, 6, colour_of(colour), 0, 0, 0, kCircleColor);
+    draw_circle(disk.x, disk.y, disk_radius, colour_of(colour), 0, 0, 0, kCircleColor);
     end_of_statement(__LINE__);
     paint_region(0, 0, colour_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
     end_of_statement(__LINE__);
 }
 
+}  // namespace
+
+void draw_sun_hand(float angle, float colour) {
+    set_color(static_cast<std::uint32_t>(colour_of(colour)), 0, 0, 1);
+    end_of_statement(__LINE__);
+    const float diff = 90.0f - angle;  // formed in single: the angle arrives as a single
+    draw_hand(diff, 194, 194 + 3, 6, colour, false);
+}
+
 void draw_moon_hand(double angle, float colour) {
-    const double diff = 90 - angle;
-    const Point tip = hand_point(178, diff);
-    const Point disk = hand_point(178 + 2, diff);
-    draw_line(kCentreX, kCentreY, tip.x, tip.y, colour_of(colour), kLine, 0,
-              kLineFirstPoint | kLineColor);
-    end_of_statement(__LINE__);
-    draw_circle(disk.x, disk.y, 4, colour_of(colour), 0, 0, 0, kCircleColor);
-    end_of_statement(__LINE__);
-    paint_region(0, 0, colour_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
-    end_of_statement(__LINE__);
+    draw_hand(90 - angle, 178, 178 + 2, 4, colour, true);
 }
 
 void draw_draconic_hand(double angle, float colour) {
@@ -78,8 +89,8 @@ void draw_draconic_hand(double angle, float colour) {
         double radius;
         bool dashed;
     };
-    constexpr Limit kLimits[] = {{10, 170, true}, {-10, 170, true}, {15.5, 190, false},
-                                 {-15.5, 190, false}};
+    constexpr Limit kLimits[] = {
+        {10, 170, true}, {-10, 170, true}, {15.5, 190, false}, {-15.5, 190, false}};
     constexpr std::int32_t kDashes = 0x0707;
     for (const Limit& limit : kLimits) {
         const Point a = hand_point(limit.radius, 90 - angle - limit.offset);
@@ -149,10 +160,10 @@ void draw_dial(float day, float month, float year, double day_fraction, float co
         int point;
         float row_offset;
     };
-    constexpr Label kLabels[] = {{"24", 3, 0.5f},  {"02", 2, 0.5f},  {"04", 1, 1.5f},
-                                 {"06", 0, 0.5f},  {"08", 11, 0.5f}, {"10", 10, 1.5f},
-                                 {"12", 9, 0.5f},  {"14", 8, 1.5f},  {"16", 7, 0.5f},
-                                 {"18", 6, 0.0f},  {"20", 5, 1.5f},  {"22", 4, 0.5f}};
+    constexpr Label kLabels[] = {{"24", 3, 0.5f}, {"02", 2, 0.5f},  {"04", 1, 1.5f},
+                                 {"06", 0, 0.5f}, {"08", 11, 0.5f}, {"10", 10, 1.5f},
+                                 {"12", 9, 0.5f}, {"14", 8, 1.5f},  {"16", 7, 0.5f},
+                                 {"18", 6, 0.0f}, {"20", 5, 1.5f},  {"22", 4, 0.5f}};
     for (const Label& label : kLabels) {
         const DialPoint p = dial_point(label.point);
         const float column = std::floor(80.0f * p.x / 640.0f + 0.5f);

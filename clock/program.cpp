@@ -11,29 +11,40 @@ namespace ulm {
 
 namespace {
 
-// The introductory page, printed at column 10 from the top of a cleared page.
-constexpr auto kIntro02 = "Ce programme est une simulation de l'horloge astronomique située"_cp437;
-constexpr auto kIntro03 = "sur la fassade de la mairie d'Ulm(DE)."_cp437;
-constexpr auto kIntro04 = "Les bases sont tirées du document suivant:"_cp437;
-constexpr auto kIntro05 = "Web: astrouhr.telebus.de/geschichte/geschichte.html"_cp437;
-constexpr auto kIntro07 = "Par contre dans ce programme l'aiguille lunaire marche par jour "_cp437;
-constexpr auto kIntro08 = "360º/29.5305891 jours = 12.19075º (Mois SYNODIQUE) plus lentement"_cp437;
-constexpr auto kIntro09 = "que l'aiguille solaire (360º/jour)"_cp437;
-constexpr auto kIntro11 = "Les orbites de la terre et de la lune sont circulaires: Le programme"_cp437;
-constexpr auto kIntro12 = "montre trop ou pas assez d'éclipses. Précision +/-1 jour."_cp437;
-constexpr auto kIntro14 = "Les données de départ standard () sont confirmées avec *ENTER*."_cp437;
-constexpr auto kIntro15 = "L'époque d'observation est la date actuelle à 13h GMT"_cp437;
-constexpr auto kIntro16 = "D'autres époques peuvent être choisies comme heure GMT mais pas"_cp437;
-constexpr auto kIntro17 = "comme heure locale.(GMT = heure EU centrale d'hiver - 1h"_cp437;
-constexpr auto kIntro18 = "ou heure EU centrale d'été - 2h)"_cp437;
-constexpr auto kIntro20 = "L'horloge possède les aiguilles suivantes:"_cp437;
-constexpr auto kIntro21 = "- L'aiguille solaire blanche"_cp437;
-constexpr auto kIntro22 = "- L'aiguille lunaire jaune"_cp437;
-constexpr auto kIntro23 = "- L'aiguille draconique verte avec en traits tillés la zone des "_cp437;
-constexpr auto kIntro24 = "éclipses totales quand les aiguilles solaire et lunaire s'y trouvent"_cp437;
-constexpr auto kIntro25 = "L'éclipse a alors lieu quelque part sur terre."_cp437;
-constexpr auto kIntro27 = "Avec la fonction *animation* on peut trouver rapidement les éclipses "_cp437;
-constexpr auto kIntro28 = "du passé ou à venir. Amusez vous bien!"_cp437;
+// The introductory page: 29 lines printed at column 10 from the top of a cleared page; an empty
+// entry is a line break alone. The last line break scrolls the page by one row, so the texts
+// end up on rows 1 to 27 with the start prompt on row 29.
+const RtString kIntroduction[] = {
+    "",
+    "Ce programme est une simulation de l'horloge astronomique située"_cp437,
+    "sur la fassade de la mairie d'Ulm(DE)."_cp437,
+    "Les bases sont tirées du document suivant:"_cp437,
+    "Web: astrouhr.telebus.de/geschichte/geschichte.html"_cp437,
+    "",
+    "Par contre dans ce programme l'aiguille lunaire marche par jour "_cp437,
+    "360º/29.5305891 jours = 12.19075º (Mois SYNODIQUE) plus lentement"_cp437,
+    "que l'aiguille solaire (360º/jour)"_cp437,
+    "",
+    "Les orbites de la terre et de la lune sont circulaires: Le programme"_cp437,
+    "montre trop ou pas assez d'éclipses. Précision +/-1 jour."_cp437,
+    "",
+    "Les données de départ standard () sont confirmées avec *ENTER*."_cp437,
+    "L'époque d'observation est la date actuelle à 13h GMT"_cp437,
+    "D'autres époques peuvent être choisies comme heure GMT mais pas"_cp437,
+    "comme heure locale.(GMT = heure EU centrale d'hiver - 1h"_cp437,
+    "ou heure EU centrale d'été - 2h)"_cp437,
+    "",
+    "L'horloge possède les aiguilles suivantes:"_cp437,
+    "- L'aiguille solaire blanche"_cp437,
+    "- L'aiguille lunaire jaune"_cp437,
+    "- L'aiguille draconique verte avec en traits tillés la zone des "_cp437,
+    "éclipses totales quand les aiguilles solaire et lunaire s'y trouvent"_cp437,
+    "L'éclipse a alors lieu quelque part sur terre."_cp437,
+    "",
+    "Avec la fonction *animation* on peut trouver rapidement les éclipses "_cp437,
+    "du passé ou à venir. Amusez vous bien!"_cp437,
+    "",
+};
 
 constexpr std::int32_t kTextColumn = 10;
 
@@ -138,47 +149,14 @@ void enter_epoch(ClockState& state) {
     set_color(15, 0, 0, 1);
     end_of_statement(__LINE__);
 
-    print_line();
-    end_of_statement(__LINE__);
-    for (const RtString& line :
-         {RtString(kIntro02), RtString(kIntro03), RtString(kIntro04), RtString(kIntro05)}) {
-        print_line(Tab{kTextColumn}, line);
+    for (const RtString& line : kIntroduction) {
+        if (line.empty()) {
+            print_line();
+        } else {
+            print_line(Tab{kTextColumn}, line);
+        }
         end_of_statement(__LINE__);
     }
-    print_line();
-    end_of_statement(__LINE__);
-    for (const RtString& line : {RtString(kIntro07), RtString(kIntro08), RtString(kIntro09)}) {
-        print_line(Tab{kTextColumn}, line);
-        end_of_statement(__LINE__);
-    }
-    print_line();
-    end_of_statement(__LINE__);
-    for (const RtString& line : {RtString(kIntro11), RtString(kIntro12)}) {
-        print_line(Tab{kTextColumn}, line);
-        end_of_statement(__LINE__);
-    }
-    print_line();
-    end_of_statement(__LINE__);
-    for (const RtString& line : {RtString(kIntro14), RtString(kIntro15), RtString(kIntro16),
-                                 RtString(kIntro17), RtString(kIntro18)}) {
-        print_line(Tab{kTextColumn}, line);
-        end_of_statement(__LINE__);
-    }
-    print_line();
-    end_of_statement(__LINE__);
-    for (const RtString& line : {RtString(kIntro20), RtString(kIntro21), RtString(kIntro22),
-                                 RtString(kIntro23), RtString(kIntro24), RtString(kIntro25)}) {
-        print_line(Tab{kTextColumn}, line);
-        end_of_statement(__LINE__);
-    }
-    print_line();
-    end_of_statement(__LINE__);
-    for (const RtString& line : {RtString(kIntro27), RtString(kIntro28)}) {
-        print_line(Tab{kTextColumn}, line);
-        end_of_statement(__LINE__);
-    }
-    print_line();
-    end_of_statement(__LINE__);
 
     float start_answer = 0;  // whatever is typed is ignored; Enter alone is enough
     prompt(start_answer, Tab{kTextColumn}, "Tiper la touche *Enter* pour démarrer"_cp437);

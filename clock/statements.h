@@ -5,7 +5,9 @@
 
 namespace ulm {
 
-inline void locate_at(std::int32_t row, std::int32_t column) { locate(row, column, 0, 0, 0, 3); }
+inline void locate_at(std::int32_t row, std::int32_t column) {
+    locate(row, column, 0, 0, 0, 3);
+}
 
 // A prompt: its items through fit_text, then "? " printed directly, then the line input with
 // one variable and a line break after the answer. The input parks the program thread itself

@@ -111,7 +111,7 @@ class NoKeyboard final : public KeyboardSource {
     bool key_held(std::uint32_t) override { return false; }
 };
 
-NoKeyboard no_keyboard;
+NoKeyboard no_keyboard_source;
 
 std::atomic_ref<std::uint8_t> low_byte(std::size_t offset) {
     return std::atomic_ref<std::uint8_t>(rt().low_memory[offset]);
@@ -259,7 +259,7 @@ void key_up_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
 
 KeyboardSource& current_source() {
     KeyboardSource* source = rt().keyboard.source.load(std::memory_order_acquire);
-    return source ? *source : no_keyboard;
+    return source ? *source : no_keyboard_source;
 }
 
 }  // namespace
@@ -438,6 +438,10 @@ void on_system_key(std::uint32_t code, int direction) {
     } else if (direction < 0) {
         key_up(code);
     }
+}
+
+KeyboardSource& no_keyboard() {
+    return no_keyboard_source;
 }
 
 }  // namespace ulm

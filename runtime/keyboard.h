@@ -34,7 +34,7 @@ inline constexpr std::uint32_t kZeroCode = 200013;
 
 // The lock and modifier states of the system keyboard (X11: XKB; tests: a fake).
 class KeyboardSource {
-public:
+  public:
     virtual ~KeyboardSource() = default;
     virtual bool caps_lock_on() = 0;
     virtual bool num_lock_on() = 0;
@@ -51,6 +51,9 @@ RtString read_key();
 // Start-up: lock and modifier states from `source`, flag bytes, an empty KeyBuffer.
 void init_keyboard_state(KeyboardSource& source);
 void set_keyboard_source(KeyboardSource* source);  // used by sync_lock_keys
+// A keyboard that reports every lock off and no key held: the state before the window layer
+// supplies the real one.
+KeyboardSource& no_keyboard();
 
 // Window-layer entry points (freeglut callbacks translate into these).
 void on_char_key(unsigned char c, bool ctrl, bool shift, bool down);

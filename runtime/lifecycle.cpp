@@ -104,21 +104,10 @@ void frame_thread_top() {
     }
 }
 
-// A keyboard that reports every lock off and no key held: the system's state before the window
-// layer supplies the real one.
-class NoKeyboard final : public KeyboardSource {
-  public:
-    bool caps_lock_on() override { return false; }
-    bool num_lock_on() override { return false; }
-    bool scroll_lock_on() override { return false; }
-    bool key_held(std::uint32_t) override { return false; }
-};
-
 }  // namespace
 
 int start_runtime(int argc, char** argv, ProgramBody body) {
-    static NoKeyboard no_keyboard;
-    prepare_runtime(argc, argv, no_keyboard);
+    prepare_runtime(argc, argv, no_keyboard());
     // 11 to 13. No thread is ever joined: the process ends through shutdown or a critical error.
     // frame_thread counts as started before the program thread runs, so that the program's
     // first mode switch already waits for page_lock instead of racing the first build.

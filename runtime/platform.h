@@ -16,7 +16,7 @@ enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No, Failed };
 
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     // Blocks the calling thread until the user answers. `system_modal` asks the box to stay above
     // the program's window. Failed when no box could be shown.
@@ -25,7 +25,7 @@ public:
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds of real time since the process started; monotonic, wraps at 2^32.
     virtual std::uint32_t run_time_ms() = 0;
@@ -37,14 +37,14 @@ public:
 
 // Writes each box to standard error; OK boxes answer Ok, Yes/No boxes answer Yes.
 class StderrMessageBoxes final : public MessageBoxes {
-public:
+  public:
     BoxAnswer show(const std::string& title, const std::string& text, BoxButtons buttons,
                    bool system_modal) override;
 };
 
 // std::chrono::steady_clock from process start, time() and localtime_r().
 class SystemClock final : public Clock {
-public:
+  public:
     std::uint32_t run_time_ms() override;
     std::int64_t calendar_seconds() override;
     bool local_time(std::int64_t t, std::tm& out) override;

@@ -12,7 +12,9 @@ Runtime* the_runtime = new Runtime();
 std::atomic<ExitHandler> exit_handler{nullptr};
 }  // namespace
 
-Runtime& rt() { return *the_runtime; }
+Runtime& rt() {
+    return *the_runtime;
+}
 
 void reset_runtime(MessageBoxes* boxes, Clock* clock) {
     auto* fresh = new Runtime();
@@ -21,7 +23,9 @@ void reset_runtime(MessageBoxes* boxes, Clock* clock) {
     delete std::exchange(the_runtime, fresh);
 }
 
-void set_exit_handler(ExitHandler handler) { exit_handler.store(handler); }
+void set_exit_handler(ExitHandler handler) {
+    exit_handler.store(handler);
+}
 
 void exit_process(int code) {
     rt().life.process_exiting.store(true, std::memory_order_release);

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "present/present.h"
-#include "runtime/platform.h"
 #include "runtime/lifecycle.h"
+#include "runtime/platform.h"
 #include "screen/screen.h"
 
 namespace ulm {
@@ -34,14 +34,14 @@ namespace ulm {
 namespace lowmem {
 inline constexpr std::size_t kSize = 1114099;
 inline constexpr std::size_t kBiosBase = 1024;
-inline constexpr std::size_t kKeyboardFlags0 = 1047;  // 0x417
-inline constexpr std::size_t kKeyboardFlags1 = 1048;  // 0x418
-inline constexpr std::size_t kKeyBufferHead = 1050;   // 0x41A, relative to kBiosBase
-inline constexpr std::size_t kKeyBufferTail = 1052;   // 0x41C
+inline constexpr std::size_t kKeyboardFlags0 = 1047;    // 0x417
+inline constexpr std::size_t kKeyboardFlags1 = 1048;    // 0x418
+inline constexpr std::size_t kKeyBufferHead = 1050;     // 0x41A, relative to kBiosBase
+inline constexpr std::size_t kKeyBufferTail = 1052;     // 0x41C
 inline constexpr std::size_t kKeyBufferFirstSlot = 30;  // relative offsets 30..60
 inline constexpr std::size_t kKeyBufferLastSlot = 60;
-inline constexpr std::size_t kTickCount = 1132;         // 0x46C..0x46E, least significant first
-inline constexpr std::size_t kKeyboardFlags2 = 1174;    // 0x496
+inline constexpr std::size_t kTickCount = 1132;       // 0x46C..0x46E, least significant first
+inline constexpr std::size_t kKeyboardFlags2 = 1174;  // 0x496
 }  // namespace lowmem
 
 struct Lifecycle {
@@ -148,5 +148,5 @@ using ExitHandler = void (*)(int code);
 void set_exit_handler(ExitHandler handler);
 }  // namespace ulm
 
-#include "runtime/keyboard.h"
 #include "runtime/input.h"
+#include "runtime/keyboard.h"

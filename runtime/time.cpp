@@ -4,7 +4,9 @@
 
 namespace ulm {
 
-std::uint32_t run_time_ms() { return rt().clock->run_time_ms(); }
+std::uint32_t run_time_ms() {
+    return rt().clock->run_time_ms();
+}
 
 void establish_time_base() {
     Runtime& r = rt();

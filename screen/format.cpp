@@ -141,8 +141,8 @@ DigitRecord digit_record(double x) {
         DigitRecord rec;
         rec.negative = std::signbit(x);
         char integer[24];
-        const auto [end, error] =
-            std::to_chars(integer, integer + sizeof integer, static_cast<std::uint64_t>(std::fabs(x)));
+        const auto [end, error] = std::to_chars(integer, integer + sizeof integer,
+                                                static_cast<std::uint64_t>(std::fabs(x)));
         rec.digits.assign(integer, end);
         rec.point = static_cast<int>(rec.digits.size());
         rec.digits.resize(256, '0');

@@ -10,16 +10,21 @@ namespace ulm {
 
 namespace {
 
-
 // Built-in cell sizes by font number; 0 marks "no such built-in font".
 int font_metric(std::uint32_t font, bool want_width) {
     switch (font) {
-        case 8: case 14: case 16: return want_width ? 8 : static_cast<int>(font);
-        case 9: case 15: case 17: return want_width ? 16 : static_cast<int>(font - 1);
-        default: return 0;
+        case 8:
+        case 14:
+        case 16:
+            return want_width ? 8 : static_cast<int>(font);
+        case 9:
+        case 15:
+        case 17:
+            return want_width ? 16 : static_cast<int>(font - 1);
+        default:
+            return 0;
     }
 }
-
 
 void init_graphics_fields(ScreenImage& page, std::uint16_t mode, std::uint16_t width,
                           std::uint16_t height) {
@@ -83,14 +88,23 @@ void release_all_pages() {
 
 }  // namespace
 
-int font_width(std::uint32_t font) { return font_metric(font, true); }
-int font_height(std::uint32_t font) { return font_metric(font, false); }
+int font_width(std::uint32_t font) {
+    return font_metric(font, true);
+}
+int font_height(std::uint32_t font) {
+    return font_metric(font, false);
+}
 
 const std::uint8_t* glyph_pixels(std::uint32_t font, std::uint8_t code) {
     switch (font) {
-        case 8: case 9: return font_8x8.data() + code * 64;
-        case 14: case 15: return font_8x16.data() + code * 128 + 8;  // rows 1..14
-        default: return font_8x16.data() + code * 128;
+        case 8:
+        case 9:
+            return font_8x8.data() + code * 64;
+        case 14:
+        case 15:
+            return font_8x16.data() + code * 128 + 8;  // rows 1..14
+        default:
+            return font_8x16.data() + code * 128;
     }
 }
 
@@ -134,8 +148,14 @@ void release_image(std::int32_t handle) {
 void restore_palette(ScreenImage& page) {
     if (!page.palette) return;
     switch (page.mode) {
-        case 1: case 2: case 9: case 10: case 11: return;
-        case 13: case 256:
+        case 1:
+        case 2:
+        case 9:
+        case 10:
+        case 11:
+            return;
+        case 13:
+        case 256:
             std::copy(default_palette.begin(), default_palette.end(), page.palette);
             return;
         default:

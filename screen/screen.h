@@ -58,7 +58,7 @@ struct ScreenImage {
     std::uint8_t valid = 0;
     std::uint8_t is_text = 0;
     std::uint8_t is_console = 0;
-    std::uint16_t width = 0;   // pixels (graphics page) or cells (character page)
+    std::uint16_t width = 0;  // pixels (graphics page) or cells (character page)
     std::uint16_t height = 0;
     std::uint8_t bytes_per_pixel = 0;
     std::uint8_t bits_per_pixel = 0;
@@ -68,7 +68,7 @@ struct ScreenImage {
     std::uint32_t bg_color = 0;
     std::uint32_t draw_color = 0;
     std::uint32_t font = 0;
-    std::int16_t top_row = 0;     // print window, 1-based, inclusive
+    std::int16_t top_row = 0;  // print window, 1-based, inclusive
     std::int16_t bottom_row = 0;
     std::int16_t cursor_col = 0;  // 1-based
     std::int16_t cursor_row = 0;
@@ -78,7 +78,7 @@ struct ScreenImage {
     // Pixel (x, y) is pixels[y * width + x]. Written by the program thread, read by
     // frame_thread without a lock (see the header comment); reallocated only under page_lock.
     std::uint8_t* pixels = nullptr;
-    std::uint32_t image_flags = 0;  // bit 0 owns palette, bit 1 screen page, bit 2 owns pixels
+    std::uint32_t image_flags = 0;     // bit 0 owns palette, bit 1 screen page, bit 2 owns pixels
     std::uint32_t* palette = nullptr;  // 256 entries of 0xAARRGGBB
     std::int32_t transparent_color = -1;
     std::uint8_t alpha_disabled = 0;

@@ -23,7 +23,9 @@ bool FixedClock::local_time(std::int64_t t, std::tm& out) {
 }
 
 namespace {
-[[noreturn]] void throwing_exit(int code) { throw ProcessExit{code}; }
+[[noreturn]] void throwing_exit(int code) {
+    throw ProcessExit{code};
+}
 }  // namespace
 
 void RuntimeTest::SetUp() {
@@ -51,8 +53,8 @@ void write_pgm(const ScreenImage& page, const std::string& path) {
 }
 
 std::vector<std::uint8_t> page_bytes(const ScreenImage& page) {
-    return std::vector<std::uint8_t>(page.pixels,
-                                     page.pixels + static_cast<std::size_t>(page.width) * page.height);
+    return std::vector<std::uint8_t>(
+        page.pixels, page.pixels + static_cast<std::size_t>(page.width) * page.height);
 }
 
 ::testing::AssertionResult pages_equal(const std::vector<std::uint8_t>& expected,

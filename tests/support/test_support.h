@@ -14,7 +14,7 @@ namespace ulm::testing {
 
 // Message boxes answered from a script; every box shown is recorded.
 class ScriptedMessageBoxes final : public MessageBoxes {
-public:
+  public:
     struct Shown {
         std::string title, text;
         BoxButtons buttons;
@@ -28,7 +28,7 @@ public:
 // A clock whose calendar is fixed (local time = UTC of `calendar`) and whose milliseconds are
 // set by the test. calendar -1 means "no calendar time".
 class FixedClock final : public Clock {
-public:
+  public:
     std::int64_t calendar = 1773835200;  // 2026-03-18 12:00:00 UTC
     std::uint32_t ms = 0;
     bool local_time_works = true;
@@ -44,7 +44,7 @@ struct ProcessExit {
 
 // A fresh runtime with scripted boxes and a fixed clock; the exit handler throws ProcessExit.
 class RuntimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     ScriptedMessageBoxes boxes;
@@ -53,7 +53,7 @@ protected:
 
 // As RuntimeTest, with screen mode 12 selected (page 0 cleared, 80 x 30 text grid).
 class Mode12Test : public RuntimeTest {
-protected:
+  protected:
     void SetUp() override;
     ScreenImage& page() { return *rt().pages.write_page; }
     std::uint8_t pixel(int x, int y) { return page().pixels[y * page().width + x]; }

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 using testing::HeadlessHost;
 
 class ClockProgramTest : public ::testing::Test {
-protected:
+  protected:
     // The host's calendar starts on 18 March 2026 at 12:00 (local time = UTC).
     HeadlessHost host;
 
@@ -39,7 +39,9 @@ protected:
     // Year, month, day and time; empty answers keep the defaults.
     void enter_epoch(const std::string& year, const std::string& month, const std::string& day,
                      const std::string& time) {
-        ASSERT_TRUE(shows(2, 10, "Ann\x82" "e AAAA (- pour avant JC) ("));
+        ASSERT_TRUE(shows(2, 10,
+                          "Ann\x82"
+                          "e AAAA (- pour avant JC) ("));
         answer(year);
         ASSERT_TRUE(host.wait_until([&] { return row(5, 10, 4) == "Mois"; }));
         answer(month);
@@ -51,7 +53,10 @@ protected:
     void confirm_and_show() {
         ASSERT_TRUE(shows(29, 2, "S = STOP, ENTER = continuer? "));
         answer("");
-        ASSERT_TRUE(shows(29, 2, "N = nouvel entr\x82" "e, A = animation vers prochaine \x82" "clipse? "));
+        ASSERT_TRUE(shows(29, 2,
+                          "N = nouvel entr\x82"
+                          "e, A = animation vers prochaine \x82"
+                          "clipse? "));
     }
     void expect_exit_after_closing_message() {
         ASSERT_TRUE(shows(30, 1, "Press any key to continue"));
@@ -62,17 +67,23 @@ protected:
 
 TEST_F(ClockProgramTest, IntroductionThenTodaysDefaultsThenThePicture) {
     ASSERT_TRUE(shows(29, 10, "Tiper la touche *Enter* pour d\x82marrer? "));
-    EXPECT_EQ(row(1, 10, 64), "Ce programme est une simulation de l'horloge astronomique situ\x82" "e");
+    EXPECT_EQ(row(1, 10, 64),
+              "Ce programme est une simulation de l'horloge astronomique situ\x82"
+              "e");
     EXPECT_EQ(row(4, 10, 51), "Web: astrouhr.telebus.de/geschichte/geschichte.html");
     EXPECT_EQ(row(27, 10, 38), "du pass\x82 ou \x85 venir. Amusez vous bien!");
     EXPECT_EQ(row(28, 1, 80), std::string(80, ' '));
     EXPECT_EQ(row(1, 1, 9), std::string(9, ' '));
     answer("5");  // a number instead of Enter alone starts the program the same way
 
-    ASSERT_TRUE(shows(2, 10, "Ann\x82" "e AAAA (- pour avant JC) ( 2026 ); ? "));
+    ASSERT_TRUE(shows(2, 10,
+                      "Ann\x82"
+                      "e AAAA (- pour avant JC) ( 2026 ); ? "));
     EXPECT_EQ(row(1, 1, 80), std::string(80, ' '));  // the page was cleared
     answer("");
-    ASSERT_TRUE(shows(3, 10, "Ce n'est pas une ann\x82" "e bisextile"));
+    ASSERT_TRUE(shows(3, 10,
+                      "Ce n'est pas une ann\x82"
+                      "e bisextile"));
     ASSERT_TRUE(shows(5, 10, "Mois MM ( 3 )? "));
     answer("");
     ASSERT_TRUE(shows(7, 10, "Jour JJ ( 18 )? "));
@@ -91,7 +102,9 @@ TEST_F(ClockProgramTest, ReferenceInstantShowsThePartialSolarEclipse) {
     confirm_and_show();
     EXPECT_EQ(row(3, 1, 11), " 20. 3.2015");
     EXPECT_EQ(row(4, 1, 6), "  9:45");
-    EXPECT_EQ(row(6, 2, 16), " \x82" "clipse solaire");
+    EXPECT_EQ(row(6, 2, 16),
+              " \x82"
+              "clipse solaire");
     EXPECT_EQ(row(7, 1, 10), " partielle");
 }
 
@@ -103,10 +116,16 @@ TEST_F(ClockProgramTest, LeapYearMessagesAndNewEntriesStartAfresh) {
     };
     for (Case c : {Case{"-500", false}, Case{"-1", true}, Case{"1900", false}, Case{"2000", true},
                    Case{"2024", true}}) {
-        ASSERT_TRUE(shows(2, 10, "Ann\x82" "e AAAA (- pour avant JC) ( 2026 ); ? ")) << c.year;
+        ASSERT_TRUE(shows(2, 10,
+                          "Ann\x82"
+                          "e AAAA (- pour avant JC) ( 2026 ); ? "))
+            << c.year;
         answer(c.year);
-        ASSERT_TRUE(shows(3, 10, c.leap ? "C'est une ann\x82" "e bisextile"
-                                        : "Ce n'est pas une ann\x82" "e bisextile"))
+        ASSERT_TRUE(shows(3, 10,
+                          c.leap ? "C'est une ann\x82"
+                                   "e bisextile"
+                                 : "Ce n'est pas une ann\x82"
+                                   "e bisextile"))
             << c.year;
         answer("");
         answer("");
@@ -118,12 +137,14 @@ TEST_F(ClockProgramTest, LeapYearMessagesAndNewEntriesStartAfresh) {
 
 TEST_F(ClockProgramTest, MonthAboveTwelveIsAskedAgainDayAboveThirtyOneKeepsTheDefault) {
     pass_introduction();
-    ASSERT_TRUE(shows(2, 10, "Ann\x82" "e AAAA"));
+    ASSERT_TRUE(shows(2, 10,
+                      "Ann\x82"
+                      "e AAAA"));
     answer("2023");
     ASSERT_TRUE(shows(5, 10, "Mois MM ( 3 )? "));
     answer("13");
     ASSERT_TRUE(shows(7, 10, "Mois MM ( 3 )? "));  // two rows down, today's month again
-    answer("0");  // keeps the default
+    answer("0");                                   // keeps the default
     ASSERT_TRUE(shows(9, 10, "Jour JJ ( 18 )? "));
     answer("45");
     ASSERT_TRUE(shows(11, 10, "Heure GMT HH:MM (13:00)? "));
@@ -140,11 +161,12 @@ TEST_F(ClockProgramTest, TimeAnswers) {
         const char* shown_time;
     };
     // The hour is the first one or two characters, the minutes the last two.
-    for (Case c : {Case{"12:30", " 18. 3.2026", " 12:30"}, Case{"9:30", " 18. 3.2026", "  9:30"},
-                   Case{"1230", " 18. 3.2026", "  1:30"}, Case{"12.30", " 18. 3.2026", " 12:30"},
-                   Case{"12:30:45", " 18. 3.2026", " 12:45"}, Case{"12:30 ", " 18. 3.2026", " 12: 0"},
-                   Case{" 9:30", " 18. 3.2026", "  9:30"}, Case{"23:60", " 19. 3.2026", " 24: 0"},
-                   Case{"24:00", " 19. 3.2026", " 24: 0"}}) {
+    for (Case c :
+         {Case{"12:30", " 18. 3.2026", " 12:30"}, Case{"9:30", " 18. 3.2026", "  9:30"},
+          Case{"1230", " 18. 3.2026", "  1:30"}, Case{"12.30", " 18. 3.2026", " 12:30"},
+          Case{"12:30:45", " 18. 3.2026", " 12:45"}, Case{"12:30 ", " 18. 3.2026", " 12: 0"},
+          Case{" 9:30", " 18. 3.2026", "  9:30"}, Case{"23:60", " 19. 3.2026", " 24: 0"},
+          Case{"24:00", " 19. 3.2026", " 24: 0"}}) {
         enter_epoch("", "", "", c.typed);
         confirm_and_show();
         EXPECT_EQ(row(3, 1, 11), c.shown_date) << c.typed;
@@ -188,11 +210,19 @@ TEST_F(ClockProgramTest, AnimationStopsAtEclipsesForwards) {
     // Half an hour on, the new moon is still within half a degree: the first stop.
     ASSERT_TRUE(shows(29, 2, "S = STOP, ENTER = weiter? "));
     EXPECT_EQ(row(4, 1, 6), " 10:15");
-    EXPECT_EQ(row(5, 1, 16), " \x82" "clipse solaire");
+    EXPECT_EQ(row(5, 1, 16),
+              " \x82"
+              "clipse solaire");
     EXPECT_EQ(row(6, 1, 10), " partielle");
     answer("");
     // The next full moon near a node: the total lunar eclipse of 4 April 2015.
-    ASSERT_TRUE(host.wait_until([&] { return row(5, 1, 16) == " \x82" "clipse lunaire"; }, 60s));
+    ASSERT_TRUE(host.wait_until(
+        [&] {
+            return row(5, 1, 16) ==
+                   " \x82"
+                   "clipse lunaire";
+        },
+        60s));
     ASSERT_TRUE(shows(29, 2, "S = STOP, ENTER = weiter? "));
     EXPECT_EQ(row(3, 1, 11), "  4. 4.2015");
     answer("x");  // anything but Enter ends the program
@@ -236,7 +266,9 @@ TEST_F(ClockProgramTest, EnterPausesTheAnimation) {
 
 TEST_F(ClockProgramTest, ClosingTheWindowDuringAPromptEndsAtOnce) {
     pass_introduction();
-    ASSERT_TRUE(shows(2, 10, "Ann\x82" "e AAAA"));
+    ASSERT_TRUE(shows(2, 10,
+                      "Ann\x82"
+                      "e AAAA"));
     host.close_window();
     EXPECT_EQ(host.wait_for_exit(), 0);
     EXPECT_EQ(host.page_text(30, 1, 25), std::string(25, ' '));  // no closing message

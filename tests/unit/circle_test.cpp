@@ -8,37 +8,22 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "pixels.h"
 #include "test_support.h"
 
 namespace ulm {
 namespace {
 
+using testing::lit;
 using testing::Mode12Test;
+using testing::Pixels;
+using testing::restricted;
 using testing::RuntimeTest;
-using Pixels = std::set<std::pair<int, int>>;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-Pixels lit(const ScreenImage& p) {
-    Pixels out;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            if (p.pixels[y * p.width + x] != 0) out.insert({x, y});
-        }
-    }
-    return out;
-}
-
-Pixels restricted(const Pixels& all, int x1, int y1, int x2, int y2) {
-    Pixels out;
-    for (auto [x, y] : all) {
-        if (x >= x1 && x <= x2 && y >= y1 && y <= y2) out.insert({x, y});
-    }
-    return out;
-}
 
 // Offsets from the centre, mirrored into all four quadrants.
 Pixels mirrored(int cx, int cy, std::initializer_list<std::pair<int, int>> quarter) {

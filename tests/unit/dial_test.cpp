@@ -12,7 +12,7 @@ using testing::page_row;
 using testing::page_text;
 
 class DialTest : public testing::Mode12Test {
-protected:
+  protected:
     // The picture of an instant, as the program shows it after the epoch entry.
     ClockState show(double day_count) {
         ClockState state;
@@ -65,10 +65,10 @@ TEST_F(DialTest, ReferenceInstantShowsDateTimeLabelsAndPartialSolarEclipse) {
         const char* text;
         int row, col;
     };
-    for (Label l : {Label{"24", 2, 40}, Label{"02", 4, 53}, Label{"04", 9, 63}, Label{"06", 15, 66},
-                    Label{"08", 22, 63}, Label{"10", 27, 53}, Label{"12", 28, 40},
-                    Label{"14", 27, 27}, Label{"16", 22, 17}, Label{"18", 15, 14},
-                    Label{"20", 9, 17}, Label{"22", 4, 27}}) {
+    for (Label l :
+         {Label{"24", 2, 40}, Label{"02", 4, 53}, Label{"04", 9, 63}, Label{"06", 15, 66},
+          Label{"08", 22, 63}, Label{"10", 27, 53}, Label{"12", 28, 40}, Label{"14", 27, 27},
+          Label{"16", 22, 17}, Label{"18", 15, 14}, Label{"20", 9, 17}, Label{"22", 4, 27}}) {
         EXPECT_EQ(page_text(page(), l.row, l.col, 2), l.text) << l.text;
     }
     EXPECT_EQ(page().cursor_row, 5);
@@ -82,13 +82,13 @@ TEST_F(DialTest, ReferenceInstantShowsDateTimeLabelsAndPartialSolarEclipse) {
 }
 
 TEST_F(DialTest, HandsDisksHubAndLimitLinesHaveTheirColours) {
-    show(0);  // solar and lunar hands at 146.25, draconic at 133.25
-    EXPECT_EQ(at(146.25, 100), 14);  // the lunar line lies over the solar one
+    show(0);                             // solar and lunar hands at 146.25, draconic at 133.25
+    EXPECT_EQ(at(146.25, 100), 14);      // the lunar line lies over the solar one
     EXPECT_TRUE(near(146.25, 188, 15));  // the solar line goes on beyond the lunar disk
-    EXPECT_EQ(at(146.25, 197), 15);  // solar disk
-    EXPECT_EQ(at(146.25, 180), 14);  // lunar disk, painted over the solar line
-    EXPECT_EQ(pixel(320, 240), 10);  // the draconic diameters cross the hub's centre
-    EXPECT_EQ(pixel(327, 240), 3);   // hub
+    EXPECT_EQ(at(146.25, 197), 15);      // solar disk
+    EXPECT_EQ(at(146.25, 180), 14);      // lunar disk, painted over the solar line
+    EXPECT_EQ(pixel(320, 240), 10);      // the draconic diameters cross the hub's centre
+    EXPECT_EQ(pixel(327, 240), 3);       // hub
     EXPECT_EQ(pixel(313, 240), 3);
     EXPECT_EQ(pixel(330, 240), 3);   // the hub's outline
     EXPECT_EQ(pixel(331, 240), 15);  // a spoke leaves the hub

@@ -179,8 +179,20 @@ TEST_F(RuntimeTest, PrintUsingExactValueDecidesTiesPerWidth) {
 // Whole numbers take a shortcut to their digits; it must agree with the C library's exact
 // conversion of the same value, in fixed and in exponential fields.
 TEST_F(RuntimeTest, PrintUsingWholeNumbersAgreeWithTheLibraryConversion) {
-    std::vector<double> values = {0.0, 1.0, -1.0, 9.0, 10.0, 2015.0, -500.0, 99999.0, 1e15,
-                                  -1e15, 9007199254740993.0, 999999999999999999.0, 1e18, 2e18};
+    std::vector<double> values = {0.0,
+                                  1.0,
+                                  -1.0,
+                                  9.0,
+                                  10.0,
+                                  2015.0,
+                                  -500.0,
+                                  99999.0,
+                                  1e15,
+                                  -1e15,
+                                  9007199254740993.0,
+                                  999999999999999999.0,
+                                  1e18,
+                                  2e18};
     std::uint64_t seed = 88172645463325252ull;
     for (int i = 0; i < 2000; ++i) {
         seed ^= seed << 13;

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "pixels.h"
 #include "test_support.h"
 
 namespace ulm {
 namespace {
 
+using testing::lit;
 using testing::Mode12Test;
+using testing::Pixels;
+using testing::restricted;
 using testing::RuntimeTest;
-using Pixels = std::set<std::pair<int, int>>;
 
 constexpr std::uint32_t kSolid = kLineFirstPoint | kLineColor;
 constexpr std::uint32_t kDashed = kLineFirstPoint | kLineColor | kLineStyle;
@@ -22,24 +25,6 @@ constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-Pixels lit(const ScreenImage& p) {
-    Pixels out;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            if (p.pixels[y * p.width + x] != 0) out.insert({x, y});
-        }
-    }
-    return out;
-}
-
-Pixels restricted(const Pixels& all, int x1, int y1, int x2, int y2) {
-    Pixels out;
-    for (auto [x, y] : all) {
-        if (x >= x1 && x <= x2 && y >= y1 && y <= y2) out.insert({x, y});
-    }
-    return out;
-}
 
 class LineTest : public Mode12Test {
   protected:

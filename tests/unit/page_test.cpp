@@ -86,7 +86,8 @@ TEST_F(Mode12Test, ClearScreenFillsWithBackgroundHomesAndKeepsPendingWrap) {
     page().pending_wrap = 1;
     page().last_x = 3;
     clear_screen(0, 0, 0);
-    EXPECT_TRUE(std::all_of(page().pixels, page().pixels + 640 * 480, [](auto v) { return v == 4; }));
+    EXPECT_TRUE(
+        std::all_of(page().pixels, page().pixels + 640 * 480, [](auto v) { return v == 4; }));
     EXPECT_EQ(page().cursor_col, 1);
     EXPECT_EQ(page().cursor_row, 1);
     EXPECT_EQ(page().pending_wrap, 1);
@@ -134,21 +135,25 @@ TEST(FontTables, GlyphsMatchTheRomBytes) {
         std::vector<int> rows;
     };
     // The VGA 8x16 ROM: 'A', 'é' (0x82) and 'º' (0xA7).
-    for (const Case& c :
-         {Case{0x41, {0x00, 0x00, 0x10, 0x38, 0x6c, 0xc6, 0xc6, 0xfe, 0xc6, 0xc6, 0xc6, 0xc6, 0x00,
-                      0x00, 0x00, 0x00}},
-          Case{0x82, {0x00, 0x0c, 0x18, 0x30, 0x00, 0x7c, 0xc6, 0xfe, 0xc0, 0xc0, 0xc6, 0x7c, 0x00,
-                      0x00, 0x00, 0x00}},
-          Case{0xA7, {0x00, 0x38, 0x6c, 0x6c, 0x38, 0x00, 0x7c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                      0x00, 0x00, 0x00}}}) {
+    for (const Case& c : {Case{0x41,
+                               {0x00, 0x00, 0x10, 0x38, 0x6c, 0xc6, 0xc6, 0xfe, 0xc6, 0xc6, 0xc6,
+                                0xc6, 0x00, 0x00, 0x00, 0x00}},
+                          Case{0x82,
+                               {0x00, 0x0c, 0x18, 0x30, 0x00, 0x7c, 0xc6, 0xfe, 0xc0, 0xc0, 0xc6,
+                                0x7c, 0x00, 0x00, 0x00, 0x00}},
+                          Case{0xA7,
+                               {0x00, 0x38, 0x6c, 0x6c, 0x38, 0x00, 0x7c, 0x00, 0x00, 0x00, 0x00,
+                                0x00, 0x00, 0x00, 0x00, 0x00}}}) {
         const std::uint8_t* g = glyph_pixels(16, c.code);
-        for (int r = 0; r < 16; ++r) EXPECT_EQ(row_bits(g, r), c.rows[r]) << int(c.code) << " row " << r;
+        for (int r = 0; r < 16; ++r)
+            EXPECT_EQ(row_bits(g, r), c.rows[r]) << int(c.code) << " row " << r;
     }
     // The 8x8 ROM: 'A'.
     const std::vector<int> a8 = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
     for (int r = 0; r < 8; ++r) EXPECT_EQ(row_bits(glyph_pixels(8, 'A'), r), a8[r]);
     // Every stored byte is 0x00 or 0xFF.
-    EXPECT_TRUE(std::all_of(font_8x16.begin(), font_8x16.end(), [](auto v) { return v == 0 || v == 0xFF; }));
+    EXPECT_TRUE(std::all_of(font_8x16.begin(), font_8x16.end(),
+                            [](auto v) { return v == 0 || v == 0xFF; }));
 }
 
 TEST(DefaultPalette, SixteenColoursGreyRampAndBlackTail) {
@@ -158,7 +163,8 @@ TEST(DefaultPalette, SixteenColoursGreyRampAndBlackTail) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(default_palette[i], 0xFF000000u | vga16[i]) << i;
     EXPECT_EQ(default_palette[16], 0xFF000000u);
     EXPECT_EQ(default_palette[31], 0xFFFFFFFFu);
-    for (int i = 17; i < 31; ++i) EXPECT_GT(default_palette[i] & 0xFF, default_palette[i - 1] & 0xFF);
+    for (int i = 17; i < 31; ++i)
+        EXPECT_GT(default_palette[i] & 0xFF, default_palette[i - 1] & 0xFF);
     for (int i = 248; i < 256; ++i) EXPECT_EQ(default_palette[i], 0xFF000000u) << i;
 }
 
