@@ -10,6 +10,7 @@
 //   export ULM_PICTURE_GOLDEN_OUT=$PWD/tests/unit/picture_identity_golden.inc
 //   build/tests/ulm_tests --gtest_filter='PictureIdentity*'
 // (each test appends its entries and skips; then rebuild and run the tests as usual).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "clock/clock.h"
 #include "draw/draw.h"
@@ -484,6 +486,90 @@ TEST_F(PictureIdentity, RandomFills) {
         check("fills/" + std::to_string(c), h);
     }
     finish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines against a plain single-precision model, on pages small and large
+// ---------------------------------------------------------------------------------------------
+
+// Every visited pixel: the minor coordinate accumulates the single-precision slope and is
+// rounded half away from zero; the pattern turns before each pixel.
+void model_line(std::vector<std::uint8_t>& pixels, int width, int height, int x1, int y1, int x2,
+                int y2, std::uint8_t value, std::uint32_t style) {
+    std::uint32_t pattern = (style & 0xFFFFu) * 65537u;
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const bool x_major = dx > dy;
+    const int count = x_major ? dx : dy;
+    const int major_step = x_major ? (x2 < x1 ? -1 : 1) : (y2 < y1 ? -1 : 1);
+    const float slope =
+        count == 0 ? 0.0f
+                   : static_cast<float>(x_major ? y2 - y1 : x2 - x1) / static_cast<float>(count);
+    float c = static_cast<float>(x_major ? y1 : x1);
+    int major = x_major ? x1 : y1;
+    for (int i = 0; i <= count; ++i) {
+        pattern = (pattern << 1) | (pattern >> 31);
+        const double t = c;
+        const int minor = static_cast<int>(t < 0 ? t - 0.5 : t + 0.5);
+        const int x = x_major ? major : minor, y = x_major ? minor : major;
+        if ((pattern & 1) && x >= 0 && y >= 0 && x < width && y < height) {
+            pixels[static_cast<std::size_t>(y) * width + x] = value;
+        }
+        major += major_step;
+        c += slope;
+    }
+}
+
+class LineModel : public testing::Mode12Test {
+  protected:
+    // Random lines with both ends on a page of the given size, up to `longest` pixels long.
+    void compare(int width, int height, int longest, std::uint32_t seed) {
+        ScreenImage big;
+        big.valid = 1;
+        big.width = static_cast<std::uint16_t>(width);
+        big.height = static_cast<std::uint16_t>(height);
+        big.bytes_per_pixel = 1;
+        big.bits_per_pixel = 4;
+        big.color_mask = 15;
+        big.mode = 12;
+        big.fg_color = 15;
+        big.owned_pixels.assign(static_cast<std::size_t>(width) * height, 0);
+        big.pixels = big.owned_pixels.data();
+        big.view_x2 = width - 1;
+        big.view_y2 = height - 1;
+        ScreenImage* const saved = rt().pages.write_page;
+        rt().pages.write_page = &big;
+
+        std::vector<std::uint8_t> expected(big.owned_pixels.size(), 0);
+        Random rnd(seed);
+        for (int i = 0; i < 3000; ++i) {
+            const int x1 = rnd.below(width), y1 = rnd.below(height);
+            const int len = rnd.below(longest + 1);
+            const int x2 = std::clamp(x1 + rnd.below(2 * len + 1) - len, 0, width - 1);
+            const int y2 = std::clamp(y1 + rnd.below(2 * len + 1) - len, 0, height - 1);
+            const std::int32_t style =
+                rnd.chance(50) ? 0xFFFF : (rnd.chance(50) ? 0x0707 : rnd.below(65536));
+            const auto value = static_cast<std::uint8_t>(1 + rnd.below(15));
+            draw_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                      static_cast<float>(y2), value, kLine, style,
+                      kLineFirstPoint | kLineColor | kLineStyle);
+            model_line(expected, width, height, x1, y1, x2, y2, value,
+                       static_cast<std::uint32_t>(style));
+            if (i % 500 == 499) {
+                ASSERT_TRUE(big.owned_pixels == expected) << "after line " << i;
+            }
+        }
+        rt().pages.write_page = saved;
+    }
+};
+
+TEST_F(LineModel, ClockPage) {
+    compare(640, 480, 700, 11);
+}
+TEST_F(LineModel, LargePage) {
+    compare(8000, 6000, 1500, 12);
+}
+TEST_F(LineModel, TallNarrowPage) {
+    compare(300, 40000, 900, 13);
 }
 
 }  // namespace
