@@ -142,25 +142,30 @@ std::int64_t single_sum(std::int64_t a, std::int64_t b) {
 
 // One line on the fixed-point replay, without tests: the caller guarantees that every pixel
 // lies on the page. `first` points at the pixel of the first major position and minor
-// coordinate 0; `major_stride` and `minor_stride` are the pointer steps of the two axes.
-template <bool kSolid>
-void step_exact(std::uint8_t* first, std::ptrdiff_t major_stride, std::ptrdiff_t minor_stride,
+// coordinate 0; `major_stride` is the pointer step along the major axis, `width` the row
+// length.
+template <bool kSolid, bool kXMajor>
+void step_exact(std::uint8_t* first, std::ptrdiff_t major_stride, std::ptrdiff_t width,
                 std::int64_t minor, std::int64_t count, std::int64_t s, std::uint8_t value,
                 std::uint32_t pattern) {
     std::uint8_t* at = first;
-    std::int64_t c = minor << kFixedBits;
-    auto put = [&](std::int64_t cc) {
+    // The minor coordinate plus one half: shifted down, it is the rounded pixel coordinate
+    // (the coordinate never falls to -1/2 or below, see step_line).
+    auto put = [&](std::int64_t raised) {
+        const std::int64_t minor_pixel = raised >> kFixedBits;
+        std::uint8_t* pixel = at + (kXMajor ? minor_pixel * width : minor_pixel);
         if constexpr (kSolid) {
-            at[((cc + kFixedHalf) >> kFixedBits) * minor_stride] = value;
+            *pixel = value;
         } else {
             pattern = std::rotl(pattern, 1);
-            if (pattern & 1) at[((cc + kFixedHalf) >> kFixedBits) * minor_stride] = value;
+            if (pattern & 1) *pixel = value;
         }
         at += major_stride;
     };
+    std::int64_t c = minor << kFixedBits;
     std::int64_t k = 0;
     for (;;) {
-        put(c);
+        put(c + kFixedHalf);
         if (k == count) return;
         ++k;
         c = single_sum(c, s);
@@ -169,30 +174,32 @@ void step_exact(std::uint8_t* first, std::ptrdiff_t major_stride, std::ptrdiff_t
         const std::int64_t v = c + s;
         const std::uint64_t mag =
             v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-        const int width = std::bit_width(mag);
+        const int bits = std::bit_width(mag);
         std::int64_t inc = s, lo = -(std::int64_t{1} << 24) + 1, hi = std::int64_t{1} << 24;
-        if (width > 24) {
-            const std::int64_t unit = std::int64_t{1} << (width - 24);
+        if (bits > 24) {
+            const std::int64_t unit = std::int64_t{1} << (bits - 24);
             if (c & (unit - 1)) continue;
             const std::int64_t rest = s & (unit - 1);  // s modulo the unit, in 0..unit-1
             if (2 * rest == unit) continue;
             inc = s - rest + (2 * rest > unit ? unit : 0);
             if (v > 0) {
-                lo = std::int64_t{1} << (width - 1);
-                hi = std::int64_t{1} << width;
+                lo = std::int64_t{1} << (bits - 1);
+                hi = std::int64_t{1} << bits;
             } else {
-                lo = -(std::int64_t{1} << width) + 1;
-                hi = -(std::int64_t{1} << (width - 1)) + 1;
+                lo = -(std::int64_t{1} << bits) + 1;
+                hi = -(std::int64_t{1} << (bits - 1)) + 1;
             }
         }
         // Steps j = 0, 1, ... whose sum v + j * inc stays within [lo, hi).
         std::int64_t run = count - k;
         if (inc > 0) run = std::min(run, (hi - v + inc - 1) / inc);
         if (inc < 0) run = std::min(run, (v - lo) / -inc + 1);
+        std::int64_t raised = c + kFixedHalf;
         for (std::int64_t j = 0; j < run; ++j) {
-            put(c);
-            c += inc;
+            put(raised);
+            raised += inc;
         }
+        c = raised - kFixedHalf;
         k += run;
     }
 }
@@ -224,17 +231,20 @@ void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y
     const std::ptrdiff_t width = page.width;
     const std::ptrdiff_t step_x = x2 < x1 ? -1 : 1, step_y = y2 < y1 ? -width : width;
     std::uint8_t* first = page.pixels + (x_major ? x1 : y1 * width);
-    const std::ptrdiff_t major_stride = x_major ? step_x : step_y;
-    const std::ptrdiff_t minor_stride = x_major ? width : 1;
-    if (pattern == 0xFFFFFFFFu) {
-        if (x_major && s == 0) {  // a solid row
+    const bool solid = pattern == 0xFFFFFFFFu;
+    if (x_major) {
+        if (solid && s == 0) {  // a solid row
             std::memset(page.pixels + y1 * width + std::min(x1, x2), value,
                         static_cast<std::size_t>(count + 1));
-            return;
+        } else if (solid) {
+            step_exact<true, true>(first, step_x, width, minor1, count, s, value, pattern);
+        } else {
+            step_exact<false, true>(first, step_x, width, minor1, count, s, value, pattern);
         }
-        step_exact<true>(first, major_stride, minor_stride, minor1, count, s, value, pattern);
+    } else if (solid) {
+        step_exact<true, false>(first, step_y, width, minor1, count, s, value, pattern);
     } else {
-        step_exact<false>(first, major_stride, minor_stride, minor1, count, s, value, pattern);
+        step_exact<false, false>(first, step_y, width, minor1, count, s, value, pattern);
     }
 }
 
