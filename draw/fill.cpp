@@ -53,8 +53,8 @@ class Frontier {
     std::size_t capacity_ = 0, size_ = 0;
 };
 
-struct SpanSeed {
-    std::int32_t x, y;
+struct PendingSpan {
+    std::int32_t x1, x2, y, dy;
 };
 
 // Kept for the life of the process (program thread only). The frontier lists start with 65536
@@ -62,7 +62,7 @@ struct SpanSeed {
 struct FillStorage {
     Frontier current, next;
     std::vector<std::uint8_t> visited;  // all zero between calls
-    std::vector<SpanSeed> spans;        // the span fill's pending seeds
+    std::vector<PendingSpan> spans;     // the span fill's pending spans
 
     FillStorage() {
         current.make_room(65536);
@@ -147,38 +147,44 @@ class RegionFill {
     std::int32_t min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
 };
 
-// Runs of pixels of the row between x1 and x2 that are not `colour`: one seed at the start of
-// each.
-void seed_runs(const std::uint8_t* row, std::int32_t x1, std::int32_t x2, std::int32_t y,
-               std::uint8_t colour, std::vector<SpanSeed>& seeds) {
-    bool in_run = false;
-    for (std::int32_t x = x1; x <= x2; ++x) {
-        const bool open = row[x] != colour;
-        if (open && !in_run) seeds.push_back({x, y});
-        in_run = open;
-    }
-}
-
 // Span fill, when the border colour is the fill colour itself (the clock's disks): a painted
 // pixel then stops the fill just as the border does, so no visited map is needed and whole
 // runs of a row are painted at once. The painted set, the 4-connected region of pixels not of
 // that colour around the seed within the view, is the same as the breadth-first fill's.
+//
+// Each pending span (x1..x2 of row y, reached from row y - dy) is widened to the runs that
+// touch it; a run's part beyond the span is looked at again in the row it came from, the rest
+// of that row is known to be done.
 void span_fill(ScreenImage& page, const Rect& view, std::int32_t sx, std::int32_t sy,
-               std::uint8_t colour, std::vector<SpanSeed>& seeds) {
+               std::uint8_t colour, std::vector<PendingSpan>& spans) {
     const std::ptrdiff_t width = page.width;
-    seeds.clear();
-    seeds.push_back({sx, sy});
-    while (!seeds.empty()) {
-        const SpanSeed s = seeds.back();
-        seeds.pop_back();
-        std::uint8_t* row = page.pixels + s.y * width;
-        if (row[s.x] == colour) continue;  // painted since it was queued
-        std::int32_t x1 = s.x, x2 = s.x;
-        while (x1 > view.left && row[x1 - 1] != colour) --x1;
-        while (x2 < view.right && row[x2 + 1] != colour) ++x2;
-        std::memset(row + x1, colour, static_cast<std::size_t>(x2 - x1 + 1));
-        if (s.y > view.top) seed_runs(row - width, x1, x2, s.y - 1, colour, seeds);
-        if (s.y < view.bottom) seed_runs(row + width, x1, x2, s.y + 1, colour, seeds);
+    spans.clear();
+    spans.push_back({sx, sx, sy, 1});
+    spans.push_back({sx, sx, sy - 1, -1});
+    while (!spans.empty()) {
+        PendingSpan span = spans.back();
+        spans.pop_back();
+        if (span.y < view.top || span.y > view.bottom) continue;
+        std::uint8_t* row = page.pixels + span.y * width;
+        std::int32_t x1 = span.x1;
+        std::int32_t x = x1;
+        if (row[x] != colour) {
+            while (x > view.left && row[x - 1] != colour) --x;
+            if (x < x1) spans.push_back({x, x1 - 1, span.y - span.dy, -span.dy});
+        }
+        while (x1 <= span.x2) {
+            while (x1 <= view.right && row[x1] != colour) ++x1;
+            if (x1 > x) {
+                std::memset(row + x, colour, static_cast<std::size_t>(x1 - x));
+                spans.push_back({x, x1 - 1, span.y + span.dy, span.dy});
+                if (x1 - 1 > span.x2) {
+                    spans.push_back({span.x2 + 1, x1 - 1, span.y - span.dy, -span.dy});
+                }
+            }
+            ++x1;
+            while (x1 < span.x2 && row[x1] == colour) ++x1;
+            x = x1;
+        }
     }
 }
 

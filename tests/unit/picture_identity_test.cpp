@@ -572,5 +572,70 @@ TEST_F(LineModel, TallNarrowPage) {
     compare(300, 40000, 900, 13);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Fills against a plain model: the 4-connected region of pixels other than the border colour
+// around the seed, within the view, painted with the fill colour
+// ---------------------------------------------------------------------------------------------
+
+void model_fill(std::vector<std::uint8_t>& pixels, int width, int left, int top, int right,
+                int bottom, int sx, int sy, std::uint8_t fill, std::uint8_t border) {
+    if (pixels[sy * width + sx] == border) return;
+    std::vector<std::uint8_t> seen(pixels.size(), 0);
+    std::vector<std::pair<int, int>> todo{{sx, sy}};
+    seen[sy * width + sx] = 1;
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        pixels[y * width + x] = fill;
+        const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& [nx, ny] : around) {
+            if (nx < left || nx > right || ny < top || ny > bottom) continue;
+            const int i = ny * width + nx;
+            if (seen[i] || pixels[i] == border) continue;
+            seen[i] = 1;
+            todo.push_back({nx, ny});
+        }
+    }
+}
+
+TEST_F(PictureIdentity, FillsMatchTheRegionModel) {
+    Random rnd(5550123);
+    for (int c = 0; c < 150; ++c) {
+        fresh_page();
+        ScreenImage& p = page();
+        // Noise of several densities, or outlines, with the border colour among other colours.
+        const auto border = static_cast<std::uint8_t>(1 + rnd.below(15));
+        const int density = 20 + rnd.below(45);
+        if (c % 3 != 2) {
+            for (int i = 0; i < 640 * 480; ++i) {
+                p.pixels[i] =
+                    static_cast<std::uint8_t>(rnd.chance(density) ? border : rnd.below(16));
+            }
+        } else {
+            for (int i = 0; i < 25; ++i) {
+                const double x = rnd.uniform(-40, 680), y = rnd.uniform(-40, 520);
+                draw_circle(x, y, rnd.uniform(0, 150), border, 0, 0, 1, kCircleColor);
+            }
+        }
+        if (rnd.chance(50)) {
+            p.view_x1 = rnd.below(200);
+            p.view_y1 = rnd.below(200);
+            p.view_x2 = 639 - rnd.below(200);
+            p.view_y2 = 479 - rnd.below(200);
+        }
+        const int sx = p.view_x1 + rnd.below(p.view_x2 - p.view_x1 + 1);
+        const int sy = p.view_y1 + rnd.below(p.view_y2 - p.view_y1 + 1);
+        // The border colour itself as the fill (no border passed), or another fill colour.
+        const bool own_border = rnd.chance(50);
+        const auto fill = own_border ? border : static_cast<std::uint8_t>(rnd.below(16));
+        std::vector<std::uint8_t> expected = testing::page_bytes(p);
+        model_fill(expected, 640, p.view_x1, p.view_y1, p.view_x2, p.view_y2, sx, sy, fill, border);
+        paint_region(static_cast<float>(sx), static_cast<float>(sy), fill, border, nullptr,
+                     own_border ? kPaintFill : kPaintFill | kPaintBorder);
+        ASSERT_TRUE(testing::pages_equal(expected, p, "fill_model_" + std::to_string(c)))
+            << "case " << c;
+    }
+}
+
 }  // namespace
 }  // namespace ulm
