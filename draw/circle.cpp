@@ -250,8 +250,9 @@ void plot_outline(ScreenImage& page, const Rect& view, std::int64_t cx, std::int
         cy + q.reach_y <= view.bottom) {
         const std::ptrdiff_t width = page.width;
         std::uint8_t* centre = page.pixels + cy * width + cx;
-        for (const auto& [px, py] : q.offsets) {
-            const std::ptrdiff_t down = py * width;
+        for (const auto offset : q.offsets) {
+            // Copies: the pixel stores could otherwise be taken to change the offsets.
+            const std::ptrdiff_t px = offset[0], down = offset[1] * width;
             centre[down + px] = value;
             centre[down - px] = value;
             centre[-down - px] = value;

@@ -101,10 +101,11 @@ void glyph_cell(ScreenImage& page, const CellGrid& grid, std::uint8_t code) {
         // the glyph is set and 0x00 where it is clear, so they serve directly as masks.
         const std::uint64_t fg8 = 0x0101010101010101ull * fg;
         const std::uint64_t bg8 = 0x0101010101010101ull * bg;
-        std::uint8_t* row = page.pixels + static_cast<std::size_t>(y0) * page.width + x0;
+        const std::size_t width = page.width;  // a copy: the pixel stores cannot change it
+        std::uint8_t* row = page.pixels + static_cast<std::size_t>(y0) * width + x0;
         if (paint_fg && paint_bg) {
             // Both colours painted (the usual print mode): the old pixels do not matter.
-            for (int r = 0; r < ch; ++r, row += page.width) {
+            for (int r = 0; r < ch; ++r, row += width) {
                 std::uint64_t set;
                 std::memcpy(&set, glyph + r * 8, 8);
                 const std::uint64_t value = (set & fg8) | (~set & bg8);
@@ -112,7 +113,7 @@ void glyph_cell(ScreenImage& page, const CellGrid& grid, std::uint8_t code) {
             }
             return;
         }
-        for (int r = 0; r < ch; ++r, row += page.width) {
+        for (int r = 0; r < ch; ++r, row += width) {
             std::uint64_t set, old;
             std::memcpy(&set, glyph + r * 8, 8);
             std::memcpy(&old, row, 8);
