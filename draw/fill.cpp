@@ -57,12 +57,36 @@ struct PendingSpan {
     std::int32_t x1, x2, y, dy;
 };
 
+// The span fill's stack of pending spans; grows when full (out of line: it hardly ever does).
+class SpanStack {
+  public:
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    PendingSpan pop() { return data_[--size_]; }
+    void push(const PendingSpan& s) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = s;
+    }
+
+  private:
+    [[gnu::noinline]] void grow() {
+        const std::size_t capacity = std::max<std::size_t>(4096, 2 * capacity_);
+        auto data = std::make_unique<PendingSpan[]>(capacity);
+        std::copy(data_.get(), data_.get() + size_, data.get());
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<PendingSpan[]> data_;
+    std::size_t capacity_ = 0, size_ = 0;
+};
+
 // Kept for the life of the process (program thread only). The frontier lists start with 65536
 // entries and grow only for contrived regions, bounded by the page.
 struct FillStorage {
     Frontier current, next;
     std::vector<std::uint8_t> visited;  // all zero between calls
-    std::vector<PendingSpan> spans;     // the span fill's pending spans
+    SpanStack spans;                    // the span fill's pending spans
 
     FillStorage() {
         current.make_room(65536);
@@ -156,29 +180,28 @@ class RegionFill {
 // touch it; a run's part beyond the span is looked at again in the row it came from, the rest
 // of that row is known to be done.
 void span_fill(ScreenImage& page, const Rect& view, std::int32_t sx, std::int32_t sy,
-               std::uint8_t colour, std::vector<PendingSpan>& spans) {
+               std::uint8_t colour, SpanStack& spans) {
     const std::ptrdiff_t width = page.width;
     spans.clear();
-    spans.push_back({sx, sx, sy, 1});
-    spans.push_back({sx, sx, sy - 1, -1});
+    spans.push({sx, sx, sy, 1});
+    spans.push({sx, sx, sy - 1, -1});
     while (!spans.empty()) {
-        PendingSpan span = spans.back();
-        spans.pop_back();
+        const PendingSpan span = spans.pop();
         if (span.y < view.top || span.y > view.bottom) continue;
         std::uint8_t* row = page.pixels + span.y * width;
         std::int32_t x1 = span.x1;
         std::int32_t x = x1;
         if (row[x] != colour) {
             while (x > view.left && row[x - 1] != colour) --x;
-            if (x < x1) spans.push_back({x, x1 - 1, span.y - span.dy, -span.dy});
+            if (x < x1) spans.push({x, x1 - 1, span.y - span.dy, -span.dy});
         }
         while (x1 <= span.x2) {
             while (x1 <= view.right && row[x1] != colour) ++x1;
             if (x1 > x) {
                 std::memset(row + x, colour, static_cast<std::size_t>(x1 - x));
-                spans.push_back({x, x1 - 1, span.y + span.dy, span.dy});
+                spans.push({x, x1 - 1, span.y + span.dy, span.dy});
                 if (x1 - 1 > span.x2) {
-                    spans.push_back({span.x2 + 1, x1 - 1, span.y - span.dy, -span.dy});
+                    spans.push({span.x2 + 1, x1 - 1, span.y - span.dy, -span.dy});
                 }
             }
             ++x1;
