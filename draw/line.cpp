@@ -195,6 +195,7 @@ void step_exact(std::uint8_t* first, std::ptrdiff_t major_stride, std::ptrdiff_t
         if (inc > 0) run = std::min(run, (hi - v + inc - 1) / inc);
         if (inc < 0) run = std::min(run, (v - lo) / -inc + 1);
         std::int64_t raised = c + kFixedHalf;
+#pragma GCC unroll 4
         for (std::int64_t j = 0; j < run; ++j) {
             put(raised);
             raised += inc;
