@@ -221,7 +221,9 @@ void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y
     // is below 2^23: every minor coordinate then rounds to a value between the endpoints', so
     // every pixel lies inside `r` and needs no test.
     const std::int64_t largest = std::max(minor1, minor2) + 1;
-    const double fixed_slope = std::ldexp(static_cast<double>(slope), kFixedBits);
+    // Exact: a power-of-two scaling of a single-precision value.
+    const double fixed_slope =
+        static_cast<double>(slope) * static_cast<double>(std::int64_t{1} << kFixedBits);
     if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 ||
         (count << std::bit_width(static_cast<std::uint64_t>(largest))) >= (std::int64_t{1} << 23) ||
         fixed_slope != std::trunc(fixed_slope)) {
