@@ -179,6 +179,14 @@ class QuarterWalk {
         return merged;
     }
 
+    // The four mirror points without arc tests (a full circle).
+    void plot_all_mirrors(std::int64_t px, std::int64_t py) {
+        plot(page, view, cx + px, cy + py, value);
+        plot(page, view, cx - px, cy + py, value);
+        plot(page, view, cx - px, cy - py, value);
+        plot(page, view, cx + px, cy - py, value);
+    }
+
   private:
     bool in_arc(double a) const {
         return wrapped ? (a <= start || a >= end) : (start <= a && a <= end);
@@ -364,12 +372,19 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
     if (from_line) radius_line(from);
     if (full && walk.n <= kKeptOutlineSteps) {
         plot_outline(page, view, walk.cx, walk.cy, quarter_outline(walk), walk.value);
-    } else if (walk.n <= kFullWalkSteps) {
-        walk.prepare_rotation();
-        walk.walk_arc({0, walk.n});
     } else {
         walk.prepare_rotation();
-        for (const StepRange& range : walk.steps_near_view()) walk.walk_arc(range);
+        const std::vector<StepRange> ranges =
+            walk.n <= kFullWalkSteps ? std::vector<StepRange>{{0, walk.n}} : walk.steps_near_view();
+        for (const StepRange& range : ranges) {
+            if (full) {
+                walk.walk(range, [&walk](std::int64_t px, std::int64_t py, const double*) {
+                    walk.plot_all_mirrors(px, py);
+                });
+            } else {
+                walk.walk_arc(range);
+            }
+        }
     }
     if (to_line) radius_line(to);
 }
