@@ -1,5 +1,7 @@
 // Circles, arcs and ellipses: one quarter walked with a fixed angular step and mirrored.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -75,8 +77,19 @@ class QuarterWalk {
     std::int64_t n = 0;
     double d = 0, sd = 0, cd = 1;
 
+    // The angular step and its sine and cosine; needed before any walk.
+    void prepare_rotation() {
+        if (n > 0) {
+            d = kHalfPi / static_cast<double>(n);
+            sd = std::sin(d);
+            cd = std::cos(d);
+        }
+    }
+
     // Steps first..last (last <= n) from the unit vector and accumulators of step `first`.
-    void walk(StepRange range) {
+    // Each plotted offset goes to emit(px, py, acc) with the accumulators as they stand.
+    template <typename Emit>
+    void walk(StepRange range, Emit&& emit) const {
         const double angle = static_cast<double>(range.first) * d;
         double c = range.first == 0 ? 1.0 : std::cos(angle);
         double s = range.first == 0 ? 0.0 : -std::sin(angle);
@@ -90,20 +103,20 @@ class QuarterWalk {
             if (k == range.first) {
                 px = nx;
                 py = ny;
-                plot_mirrors(px, py, acc);
+                emit(px, py, acc);
                 lx = px;
                 ly = py;
             } else if (std::llabs(nx - lx) > 1 || std::llabs(ny - ly) > 1) {
                 // The new point no longer touches the last plotted one: the pending point
                 // bridges them. Otherwise it is dropped, which keeps the outline thin.
-                plot_mirrors(px, py, acc);
+                emit(px, py, acc);
                 lx = px;
                 ly = py;
             }
             px = nx;
             py = ny;
             if (k == n) {
-                plot_mirrors(px, py, acc);  // the point at pi/2 always
+                emit(px, py, acc);  // the point at pi/2 always
                 return;
             }
             if (k == range.last) return;
@@ -116,6 +129,13 @@ class QuarterWalk {
             acc[2] += d;
             acc[3] -= d;
         }
+    }
+
+    // A walk that plots the mirror points of every offset, each tested against the arc.
+    void walk_arc(StepRange range) {
+        walk(range, [this](std::int64_t px, std::int64_t py, const double acc[4]) {
+            plot_mirrors(px, py, acc);
+        });
     }
 
     // The steps whose points can come near the view, for a quarter too large to walk whole.
@@ -159,6 +179,14 @@ class QuarterWalk {
         return merged;
     }
 
+    // The four mirror points without arc tests (a full circle).
+    void plot_all_mirrors(std::int64_t px, std::int64_t py) {
+        plot(page, view, cx + px, cy + py, value);
+        plot(page, view, cx - px, cy + py, value);
+        plot(page, view, cx - px, cy - py, value);
+        plot(page, view, cx + px, cy - py, value);
+    }
+
   private:
     bool in_arc(double a) const {
         return wrapped ? (a <= start || a >= end) : (start <= a && a <= end);
@@ -172,6 +200,81 @@ class QuarterWalk {
         if (in_arc(acc[3])) plot(page, view, cx + px, cy - py, value);
     }
 };
+
+// The offsets that a whole quarter walk plots, in order, for one pair of radii and one step
+// count: all a full circle needs. A picture that is redrawn over and over draws the same few
+// circles (the clock its ring, hub and disks), so the last few outlines are kept and drawing
+// one again only sets its mirror points. The walk is a pure function of rx, ry and n.
+struct QuarterOutline {
+    std::uint64_t rx_bits = 0, ry_bits = 0;
+    std::int64_t n = -1;                    // -1: unused
+    std::int64_t reach_x = 0, reach_y = 0;  // the largest |px| and |py|
+    std::vector<std::array<std::int32_t, 2>> offsets;
+};
+
+// Up to this many steps per quarter (a radius of about 1300 pixels) an outline is kept.
+constexpr std::int64_t kKeptOutlineSteps = 2048;
+constexpr std::size_t kKeptOutlines = 8;
+
+// Kept for the life of the process (program thread only).
+struct OutlineStore {
+    std::array<QuarterOutline, kKeptOutlines> outlines;
+    std::size_t next = 0;  // replaced next, round robin
+};
+
+OutlineStore& outline_store() {
+    static OutlineStore store;
+    return store;
+}
+
+const QuarterOutline& quarter_outline(QuarterWalk& walk) {
+    OutlineStore& store = outline_store();
+    const auto rx_bits = std::bit_cast<std::uint64_t>(walk.rx);
+    const auto ry_bits = std::bit_cast<std::uint64_t>(walk.ry);
+    for (const QuarterOutline& q : store.outlines) {
+        if (q.n == walk.n && q.rx_bits == rx_bits && q.ry_bits == ry_bits) return q;
+    }
+    QuarterOutline& q = store.outlines[store.next];
+    store.next = (store.next + 1) % kKeptOutlines;
+    q.n = walk.n;
+    q.rx_bits = rx_bits;
+    q.ry_bits = ry_bits;
+    q.reach_x = q.reach_y = 0;
+    q.offsets.clear();
+    walk.prepare_rotation();
+    walk.walk({0, walk.n}, [&q](std::int64_t px, std::int64_t py, const double*) {
+        q.offsets.push_back({static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)});
+        q.reach_x = std::max<std::int64_t>(q.reach_x, std::llabs(px));
+        q.reach_y = std::max<std::int64_t>(q.reach_y, std::llabs(py));
+    });
+    return q;
+}
+
+// The four mirror points of every offset of a full circle. Every arc test passes for a full
+// circle, and the order of the points does not matter (they all get the same value).
+void plot_outline(ScreenImage& page, const Rect& view, std::int64_t cx, std::int64_t cy,
+                  const QuarterOutline& q, std::uint8_t value) {
+    if (cx - q.reach_x >= view.left && cx + q.reach_x <= view.right && cy - q.reach_y >= view.top &&
+        cy + q.reach_y <= view.bottom) {
+        const std::ptrdiff_t width = page.width;
+        std::uint8_t* centre = page.pixels + cy * width + cx;
+        for (const auto offset : q.offsets) {
+            // Copies: the pixel stores could otherwise be taken to change the offsets.
+            const std::ptrdiff_t px = offset[0], down = offset[1] * width;
+            centre[down + px] = value;
+            centre[down - px] = value;
+            centre[-down - px] = value;
+            centre[-down + px] = value;
+        }
+        return;
+    }
+    for (const auto& [px, py] : q.offsets) {
+        plot(page, view, cx + px, cy + py, value);
+        plot(page, view, cx - px, cy + py, value);
+        plot(page, view, cx - px, cy - py, value);
+        plot(page, view, cx + px, cy - py, value);
+    }
+}
 
 }  // namespace
 
@@ -257,11 +360,8 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
     walk.end = to;
     walk.wrapped = wrapped;
     walk.n = static_cast<std::int64_t>(kTwoPi * r / 4 + 0.5);
-    if (walk.n > 0) {
-        walk.d = kHalfPi / static_cast<double>(walk.n);
-        walk.sd = std::sin(walk.d);
-        walk.cd = std::cos(walk.d);
-    }
+    // From 0 to 2 pi, not wrapped: every accumulator (0..2 pi) passes the arc test.
+    const bool full = !wrapped && from <= 0 && to >= kTwoPi;
 
     auto radius_line = [&](double angle) {
         const auto px = static_cast<std::int64_t>(std::cos(angle) * rx + 0.5);
@@ -270,10 +370,21 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
                         0xFFFF, false);
     };
     if (from_line) radius_line(from);
-    if (walk.n <= kFullWalkSteps) {
-        walk.walk({0, walk.n});
+    if (full && walk.n <= kKeptOutlineSteps) {
+        plot_outline(page, view, walk.cx, walk.cy, quarter_outline(walk), walk.value);
     } else {
-        for (const StepRange& range : walk.steps_near_view()) walk.walk(range);
+        walk.prepare_rotation();
+        const std::vector<StepRange> ranges =
+            walk.n <= kFullWalkSteps ? std::vector<StepRange>{{0, walk.n}} : walk.steps_near_view();
+        for (const StepRange& range : ranges) {
+            if (full) {
+                walk.walk(range, [&walk](std::int64_t px, std::int64_t py, const double*) {
+                    walk.plot_all_mirrors(px, py);
+                });
+            } else {
+                walk.walk_arc(range);
+            }
+        }
     }
     if (to_line) radius_line(to);
 }

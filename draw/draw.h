@@ -1,8 +1,9 @@
 // Drawing: pixels, lines, boxes, circles, arcs, ellipses and region fill on the write page.
 //
 // Owns the pixel-level services (coordinate conversion, clipped pixel writes, the line clipper,
-// solid lines between integer points) and the fill's working storage (frontier lists and the
-// visited map, allocated on first use and kept for the life of the process).
+// solid lines between integer points), the fill's working storage (frontier lists, the visited
+// map and the span stack) and the outlines of the last few full circles drawn, all allocated on
+// first use and kept for the life of the process.
 //
 // Threads: program thread only. Pixels are written without a lock; frame_thread may show a
 // figure half drawn (see screen/screen.h).

@@ -1,7 +1,9 @@
-// Region fill: breadth first, one generation at a time, with a visited map.
+// Region fill: runs of rows when the border is the fill colour, else breadth first, one
+// generation at a time, with a visited map.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "draw/draw.h"
@@ -24,16 +26,71 @@ struct FrontierEntry {
     std::uint8_t directions;
 };
 
-// Kept for the life of the process (program thread only). A generation can never hold more
-// entries than the page has pixels, since every pixel is queued at most once per fill, so the
-// lists grow past their first size only for contrived regions and stay bounded by the page.
+// One frontier list. Before a generation the next list is made large enough for every entry
+// it can receive (at most three per entry of the current one, four for the seed, never more
+// than the page has pixels), so that appending needs no test.
+class Frontier {
+  public:
+    void make_room(std::size_t entries) {
+        if (entries <= capacity_) return;
+        capacity_ = std::max(entries, 2 * capacity_);
+        data_ = std::make_unique<FrontierEntry[]>(capacity_);
+    }
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    void append(FrontierEntry e) { data_[size_++] = e; }
+    const FrontierEntry* begin() const { return data_.get(); }
+    const FrontierEntry* end() const { return data_.get() + size_; }
+    void swap(Frontier& other) {
+        std::swap(data_, other.data_);
+        std::swap(capacity_, other.capacity_);
+        std::swap(size_, other.size_);
+    }
+
+  private:
+    std::unique_ptr<FrontierEntry[]> data_;
+    std::size_t capacity_ = 0, size_ = 0;
+};
+
+struct PendingSpan {
+    std::int32_t x1, x2, y, dy;
+};
+
+// The span fill's stack of pending spans; grows when full (out of line: it hardly ever does).
+class SpanStack {
+  public:
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    PendingSpan pop() { return data_[--size_]; }
+    void push(const PendingSpan& s) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = s;
+    }
+
+  private:
+    [[gnu::noinline]] void grow() {
+        const std::size_t capacity = std::max<std::size_t>(4096, 2 * capacity_);
+        auto data = std::make_unique<PendingSpan[]>(capacity);
+        std::copy(data_.get(), data_.get() + size_, data.get());
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<PendingSpan[]> data_;
+    std::size_t capacity_ = 0, size_ = 0;
+};
+
+// Kept for the life of the process (program thread only). The frontier lists start with 65536
+// entries and grow only for contrived regions, bounded by the page.
 struct FillStorage {
-    std::vector<FrontierEntry> current, next;
+    Frontier current, next;
     std::vector<std::uint8_t> visited;  // all zero between calls
+    SpanStack spans;                    // the span fill's pending spans
 
     FillStorage() {
-        current.reserve(65536);
-        next.reserve(65536);
+        current.make_room(65536);
+        next.make_room(65536);
     }
 };
 
@@ -42,6 +99,8 @@ FillStorage& fill_storage() {
     return storage;
 }
 
+// Breadth first with the visited map, one generation at a time: for a border colour other
+// than the fill colour, where a painted pixel cannot be told from one still to be examined.
 class RegionFill {
   public:
     RegionFill(ScreenImage& page, const Rect& view, std::uint8_t fill, std::uint8_t border,
@@ -55,7 +114,7 @@ class RegionFill {
         min_y_ = max_y_ = sy;
 
         s_.current.clear();
-        s_.current.push_back(
+        s_.current.append(
             {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), kSeedMask});
         const std::size_t seed = index(sx, sy);
         page_.pixels[seed] = fill_;
@@ -63,13 +122,14 @@ class RegionFill {
 
         while (!s_.current.empty()) {
             s_.next.clear();
+            s_.next.make_room(std::min(4 * s_.current.size(), size));
             for (const FrontierEntry& e : s_.current) {
                 if ((e.directions & kLeft) && e.x > view_.left) visit(e.x - 1, e.y, 13);
                 if ((e.directions & kRight) && e.x < view_.right) visit(e.x + 1, e.y, 14);
                 if ((e.directions & kUp) && e.y > view_.top) visit(e.x, e.y - 1, 7);
                 if ((e.directions & kDown) && e.y < view_.bottom) visit(e.x, e.y + 1, 11);
             }
-            std::swap(s_.current, s_.next);
+            s_.current.swap(s_.next);
         }
         clear_visited();
     }
@@ -85,8 +145,7 @@ class RegionFill {
         s_.visited[i] = 1;
         if (page_.pixels[i] == border_) return;  // stays visited, is not queued
         page_.pixels[i] = fill_;
-        s_.next.push_back(
-            {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), directions});
+        s_.next.append({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), directions});
         min_x_ = std::min(min_x_, x);
         max_x_ = std::max(max_x_, x);
         min_y_ = std::min(min_y_, y);
@@ -111,6 +170,46 @@ class RegionFill {
     FillStorage& s_;
     std::int32_t min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
 };
+
+// Span fill, when the border colour is the fill colour itself (the clock's disks): a painted
+// pixel then stops the fill just as the border does, so no visited map is needed and whole
+// runs of a row are painted at once. The painted set, the 4-connected region of pixels not of
+// that colour around the seed within the view, is the same as the breadth-first fill's.
+//
+// Each pending span (x1..x2 of row y, reached from row y - dy) is widened to the runs that
+// touch it; a run's part beyond the span is looked at again in the row it came from, the rest
+// of that row is known to be done.
+void span_fill(ScreenImage& page, const Rect& view, std::int32_t sx, std::int32_t sy,
+               std::uint8_t colour, SpanStack& spans) {
+    const std::ptrdiff_t width = page.width;
+    spans.clear();
+    spans.push({sx, sx, sy, 1});
+    spans.push({sx, sx, sy - 1, -1});
+    while (!spans.empty()) {
+        const PendingSpan span = spans.pop();
+        if (span.y < view.top || span.y > view.bottom) continue;
+        std::uint8_t* row = page.pixels + span.y * width;
+        std::int32_t x1 = span.x1;
+        std::int32_t x = x1;
+        if (row[x] != colour) {
+            while (x > view.left && row[x - 1] != colour) --x;
+            if (x < x1) spans.push({x, x1 - 1, span.y - span.dy, -span.dy});
+        }
+        while (x1 <= span.x2) {
+            while (x1 <= view.right && row[x1] != colour) ++x1;
+            if (x1 > x) {
+                std::memset(row + x, colour, static_cast<std::size_t>(x1 - x));
+                spans.push({x, x1 - 1, span.y + span.dy, span.dy});
+                if (x1 - 1 > span.x2) {
+                    spans.push({span.x2 + 1, x1 - 1, span.y - span.dy, -span.dy});
+                }
+            }
+            ++x1;
+            while (x1 < span.x2 && row[x1] == colour) ++x1;
+            x = x1;
+        }
+    }
+}
 
 }  // namespace
 
@@ -151,6 +250,10 @@ void paint_region(float x, float y, std::int32_t fill, std::int32_t border,
     const std::uint8_t seed_value = page.pixels[static_cast<std::size_t>(sy) * page.width + sx];
     if (seed_value == border_color) return;
 
+    if (border_color == fill_color) {
+        span_fill(page, view, sx, sy, static_cast<std::uint8_t>(fill_color), fill_storage().spans);
+        return;
+    }
     RegionFill(page, view, static_cast<std::uint8_t>(fill_color),
                static_cast<std::uint8_t>(border_color), fill_storage())
         .run(sx, sy);

@@ -84,10 +84,12 @@ bool clip_endpoint(std::int64_t x, std::int64_t y, double mx, double my, const R
     return false;
 }
 
-// Steps a line whose endpoints lie inside `r`. The plot still tests `r`: the single-precision
-// accumulation of the minor coordinate may drift on very long lines of a large page.
-void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y1, std::int64_t x2,
-               std::int64_t y2, std::uint8_t value, std::uint32_t pattern) {
+// Steps a line whose endpoints lie inside `r`, testing every pixel against `r`: the
+// single-precision accumulation of the minor coordinate may drift on very long lines of a
+// large page.
+void step_line_checked(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y1,
+                       std::int64_t x2, std::int64_t y2, std::uint8_t value,
+                       std::uint32_t pattern) {
     const std::int64_t dx = std::llabs(x2 - x1);
     const std::int64_t dy = std::llabs(y2 - y1);
     if (dx > dy) {
@@ -112,6 +114,140 @@ void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y
             y += step;
             c += slope;
         }
+    }
+}
+
+// The fast stepping replays the single-precision accumulation c += slope exactly in integers:
+// values are held as multiples of 2^-40 (every single-precision slope of a line within a page
+// of at most 65535 pixels a side, and every sum it accumulates, is one). Within a binade of the
+// sums the rounding unit is fixed, so the rounded increment is a constant and a run of steps
+// needs one integer addition each instead of a dependent float addition.
+constexpr int kFixedBits = 40;
+constexpr std::int64_t kFixedHalf = std::int64_t{1} << (kFixedBits - 1);
+
+// The single-precision sum of two single-precision values in fixed point (magnitudes below
+// 2^58): the exact sum rounded to 24 significant bits, ties to even.
+std::int64_t single_sum(std::int64_t a, std::int64_t b) {
+    const std::int64_t v = a + b;
+    std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    const int width = std::bit_width(mag);
+    if (width <= 24) return v;  // 24 bits or fewer above 2^-40: exact
+    const int shift = width - 24;
+    const std::uint64_t unit = std::uint64_t{1} << shift;
+    const std::uint64_t rest = mag & (unit - 1);
+    mag -= rest;
+    if (rest > unit / 2 || (rest == unit / 2 && (mag & unit))) mag += unit;
+    return v < 0 ? -static_cast<std::int64_t>(mag) : static_cast<std::int64_t>(mag);
+}
+
+// One line on the fixed-point replay, without tests: the caller guarantees that every pixel
+// lies on the page. `first` points at the pixel of the first major position and minor
+// coordinate 0; `major_stride` is the pointer step along the major axis, `width` the row
+// length.
+template <bool kSolid, bool kXMajor>
+void step_exact(std::uint8_t* first, std::ptrdiff_t major_stride, std::ptrdiff_t width,
+                std::int64_t minor, std::int64_t count, std::int64_t s, std::uint8_t value,
+                std::uint32_t pattern) {
+    std::uint8_t* at = first;
+    // The minor coordinate plus one half: shifted down, it is the rounded pixel coordinate
+    // (the coordinate never falls to -1/2 or below, see step_line).
+    auto put = [&](std::int64_t raised) {
+        const std::int64_t minor_pixel = raised >> kFixedBits;
+        std::uint8_t* pixel = at + (kXMajor ? minor_pixel * width : minor_pixel);
+        if constexpr (kSolid) {
+            *pixel = value;
+        } else {
+            pattern = std::rotl(pattern, 1);
+            if (pattern & 1) *pixel = value;
+        }
+        at += major_stride;
+    };
+    std::int64_t c = minor << kFixedBits;
+    std::int64_t k = 0;
+    for (;;) {
+        put(c + kFixedHalf);
+        if (k == count) return;
+        ++k;
+        c = single_sum(c, s);
+        // A run of constant increments: the sums c + s keep one rounding unit, c is a
+        // multiple of it, and s does not lie halfway between two multiples.
+        const std::int64_t v = c + s;
+        const std::uint64_t mag =
+            v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        const int bits = std::bit_width(mag);
+        std::int64_t inc = s, lo = -(std::int64_t{1} << 24) + 1, hi = std::int64_t{1} << 24;
+        if (bits > 24) {
+            const std::int64_t unit = std::int64_t{1} << (bits - 24);
+            if (c & (unit - 1)) continue;
+            const std::int64_t rest = s & (unit - 1);  // s modulo the unit, in 0..unit-1
+            if (2 * rest == unit) continue;
+            inc = s - rest + (2 * rest > unit ? unit : 0);
+            if (v > 0) {
+                lo = std::int64_t{1} << (bits - 1);
+                hi = std::int64_t{1} << bits;
+            } else {
+                lo = -(std::int64_t{1} << bits) + 1;
+                hi = -(std::int64_t{1} << (bits - 1)) + 1;
+            }
+        }
+        // Steps j = 0, 1, ... whose sum v + j * inc stays within [lo, hi).
+        std::int64_t run = count - k;
+        if (inc > 0) run = std::min(run, (hi - v + inc - 1) / inc);
+        if (inc < 0) run = std::min(run, (v - lo) / -inc + 1);
+        std::int64_t raised = c + kFixedHalf;
+#pragma GCC unroll 4
+        for (std::int64_t j = 0; j < run; ++j) {
+            put(raised);
+            raised += inc;
+        }
+        c = raised - kFixedHalf;
+        k += run;
+    }
+}
+
+// Steps a line whose endpoints lie inside `r`: both endpoints are visited, the pattern is
+// rotated before each pixel, and the minor coordinate accumulates a single-precision slope
+// and is rounded half away from zero.
+void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+               std::int64_t y2, std::uint8_t value, std::uint32_t pattern) {
+    const std::int64_t dx = std::llabs(x2 - x1);
+    const std::int64_t dy = std::llabs(y2 - y1);
+    const bool x_major = dx > dy;
+    const std::int64_t count = x_major ? dx : dy;
+    const std::int64_t minor1 = x_major ? y1 : x1, minor2 = x_major ? y2 : x2;
+    const float slope =
+        count != 0 ? static_cast<float>(minor2 - minor1) / static_cast<float>(count) : 0.0f;
+    // The accumulated rounding stays below half a pixel when count * 2^bits(largest minor + 1)
+    // is below 2^23: every minor coordinate then rounds to a value between the endpoints', so
+    // every pixel lies inside `r` and needs no test.
+    const std::int64_t largest = std::max(minor1, minor2) + 1;
+    // Exact: a power-of-two scaling of a single-precision value.
+    const double fixed_slope =
+        static_cast<double>(slope) * static_cast<double>(std::int64_t{1} << kFixedBits);
+    if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 ||
+        (count << std::bit_width(static_cast<std::uint64_t>(largest))) >= (std::int64_t{1} << 23) ||
+        fixed_slope != std::trunc(fixed_slope)) {
+        step_line_checked(page, r, x1, y1, x2, y2, value, pattern);
+        return;
+    }
+    const auto s = static_cast<std::int64_t>(fixed_slope);
+    const std::ptrdiff_t width = page.width;
+    const std::ptrdiff_t step_x = x2 < x1 ? -1 : 1, step_y = y2 < y1 ? -width : width;
+    std::uint8_t* first = page.pixels + (x_major ? x1 : y1 * width);
+    const bool solid = pattern == 0xFFFFFFFFu;
+    if (x_major) {
+        if (solid && s == 0) {  // a solid row
+            std::memset(page.pixels + y1 * width + std::min(x1, x2), value,
+                        static_cast<std::size_t>(count + 1));
+        } else if (solid) {
+            step_exact<true, true>(first, step_x, width, minor1, count, s, value, pattern);
+        } else {
+            step_exact<false, true>(first, step_x, width, minor1, count, s, value, pattern);
+        }
+    } else if (solid) {
+        step_exact<true, false>(first, step_y, width, minor1, count, s, value, pattern);
+    } else {
+        step_exact<false, false>(first, step_y, width, minor1, count, s, value, pattern);
     }
 }
 

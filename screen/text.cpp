@@ -56,39 +56,27 @@ std::uint8_t text_attribute(const ScreenImage& page) {
     return static_cast<std::uint8_t>(((page.bg_color & 15) << 4) | (page.fg_color & 15));
 }
 
+// The cell grid of a page: fixed while one text is printed.
+struct CellGrid {
+    int cw, ch, cols, rows;
+};
+
+CellGrid cell_grid(const ScreenImage& page) {
+    const int cw = cell_width(page), ch = cell_height(page);
+    return {cw, ch, page.width / cw, page.height / ch};
+}
+
 // The passing of column cols: the cursor has moved beyond the last cell of the row.
-bool past_last_column(const ScreenImage& page) {
-    const int cw = cell_width(page);
-    return (page.cursor_col - 1) * cw > page.width - cw;
+bool past_last_column(const ScreenImage& page, const CellGrid& grid) {
+    return (page.cursor_col - 1) * grid.cw > page.width - grid.cw;
 }
 
-// Prints one byte as a glyph and advances; returns true when the line was broken after it.
-bool put_byte(ScreenImage& page, std::uint8_t c, bool last_of_text, bool line_break) {
-    draw_glyph(c);
-    page.cursor_col = static_cast<std::int16_t>(page.cursor_col + 1);
-    if (!past_last_column(page)) return false;
-    if (last_of_text && !line_break) {
-        page.cursor_col = static_cast<std::int16_t>(columns(page));
-        page.pending_wrap = 1;
-        return false;
-    }
-    new_line();
-    return true;
-}
-
-void bell() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBellMs));
-}
-
-}  // namespace
-
-void draw_glyph(std::uint8_t code) {
-    ScreenImage* page_ptr = rt().pages.write_page;
-    if (!page_ptr || !page_ptr->pixels) return;
-    ScreenImage& page = *page_ptr;
+// The glyph of `code` in the cell at the text cursor.
+void glyph_cell(ScreenImage& page, const CellGrid& grid, std::uint8_t code) {
+    if (!page.pixels) return;
     // The cursor never leaves the grid; a cell outside it is not drawn rather than overrun.
-    if (page.cursor_col < 1 || page.cursor_col > columns(page) || page.cursor_row < 1 ||
-        page.cursor_row > rows(page)) {
+    if (page.cursor_col < 1 || page.cursor_col > grid.cols || page.cursor_row < 1 ||
+        page.cursor_row > grid.rows) {
         return;
     }
     if (page.is_text) {
@@ -99,8 +87,8 @@ void draw_glyph(std::uint8_t code) {
         page.pixels[at + 1] = text_attribute(page);
         return;
     }
-    const int cw = cell_width(page);
-    const int ch = cell_height(page);
+    const int cw = grid.cw;
+    const int ch = grid.ch;
     const int x0 = (page.cursor_col - 1) * cw;
     const int y0 = (page.cursor_row - 1) * ch;
     const std::uint8_t* glyph = glyph_pixels(page.font, code);
@@ -113,12 +101,24 @@ void draw_glyph(std::uint8_t code) {
         // the glyph is set and 0x00 where it is clear, so they serve directly as masks.
         const std::uint64_t fg8 = 0x0101010101010101ull * fg;
         const std::uint64_t bg8 = 0x0101010101010101ull * bg;
-        for (int r = 0; r < ch; ++r) {
-            std::uint8_t* row = page.pixels + static_cast<std::size_t>(y0 + r) * page.width + x0;
+        const std::size_t width = page.width;  // a copy: the pixel stores cannot change it
+        std::uint8_t* row = page.pixels + static_cast<std::size_t>(y0) * width + x0;
+        if (paint_fg && paint_bg) {
+            // Both colours painted (the usual print mode): the old pixels do not matter.
+            for (int r = 0; r < ch; ++r, row += width) {
+                std::uint64_t set;
+                std::memcpy(&set, glyph + r * 8, 8);
+                const std::uint64_t value = (set & fg8) | (~set & bg8);
+                std::memcpy(row, &value, 8);
+            }
+            return;
+        }
+        for (int r = 0; r < ch; ++r, row += width) {
             std::uint64_t set, old;
             std::memcpy(&set, glyph + r * 8, 8);
             std::memcpy(&old, row, 8);
-            const std::uint64_t value = (set & (paint_fg ? fg8 : old)) | (~set & (paint_bg ? bg8 : old));
+            const std::uint64_t value =
+                (set & (paint_fg ? fg8 : old)) | (~set & (paint_bg ? bg8 : old));
             std::memcpy(row, &value, 8);
         }
         return;
@@ -137,6 +137,33 @@ void draw_glyph(std::uint8_t code) {
             }
         }
     }
+}
+
+// Prints one byte as a glyph and advances; returns true when the line was broken after it.
+bool put_byte(ScreenImage& page, const CellGrid& grid, std::uint8_t c, bool last_of_text,
+              bool line_break) {
+    glyph_cell(page, grid, c);
+    page.cursor_col = static_cast<std::int16_t>(page.cursor_col + 1);
+    if (!past_last_column(page, grid)) return false;
+    if (last_of_text && !line_break) {
+        page.cursor_col = static_cast<std::int16_t>(grid.cols);
+        page.pending_wrap = 1;
+        return false;
+    }
+    new_line();
+    return true;
+}
+
+void bell() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBellMs));
+}
+
+}  // namespace
+
+void draw_glyph(std::uint8_t code) {
+    ScreenImage* page_ptr = rt().pages.write_page;
+    if (!page_ptr) return;
+    glyph_cell(*page_ptr, cell_grid(*page_ptr), code);
 }
 
 void new_line() {
@@ -189,13 +216,14 @@ void print_text(const RtString& s, bool line_break) {
     }
 
     bool wrapped = false;
-    const int cols = columns(page);
+    const CellGrid grid = cell_grid(page);
+    const int cols = grid.cols;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const std::uint8_t c = static_cast<std::uint8_t>(s[i]);
         const bool last = i + 1 == s.size();
         wrapped = false;
         if (!kInterpretControlBytes) {
-            wrapped = put_byte(page, c, last, line_break);
+            wrapped = put_byte(page, grid, c, last, line_break);
             continue;
         }
         switch (c) {
@@ -242,7 +270,7 @@ void print_text(const RtString& s, bool line_break) {
                 // At most 8 blanks, also on a grid whose width is no multiple of 8.
                 for (int blanks = 1;; ++blanks) {
                     const bool final_blank = page.cursor_col % 8 == 0 || blanks == 8;
-                    wrapped = put_byte(page, ' ', last && final_blank, line_break);
+                    wrapped = put_byte(page, grid, ' ', last && final_blank, line_break);
                     if (final_blank) break;
                     wrapped = false;
                 }
@@ -255,7 +283,7 @@ void print_text(const RtString& s, bool line_break) {
                 new_line();
                 break;
             default:
-                wrapped = put_byte(page, c, last, line_break);
+                wrapped = put_byte(page, grid, c, last, line_break);
                 break;
         }
     }
