@@ -23,27 +23,54 @@ struct Point {
     float x, y;
 };
 
-// The point at radius r on a line leaving the centre at `diff` = 90 - angle degrees (counted
-// anticlockwise from the right, as the formula has it), computed in double and stored single.
-Point hand_point(double r, double diff) {
+// The direction of a line leaving the centre at `diff` = 90 - angle degrees (counted
+// anticlockwise from the right, as the formula has it); its cosine and sine serve every point
+// on the line.
+struct Direction {
+    double cos, sin;
+};
+Direction direction(double diff) {
     const double rad = kHandPi * diff / 180;
-    return {static_cast<float>(320 + r * std::cos(rad)),
-            static_cast<float>(240 - r * std::sin(rad))};
+    return {std::cos(rad), std::sin(rad)};
 }
 
-std::int32_t colour_of(float colour) {
-    return static_cast<std::int32_t>(round_to_integer(colour));
+// The point at radius r in that direction, computed in double and stored single.
+Point hand_point(double r, Direction d) {
+    return {static_cast<float>(320 + r * d.cos), static_cast<float>(240 - r * d.sin)};
 }
 
-}  // namespace
+// Colours, rows and columns arrive as numbers and are rounded half to even; the whole ones the
+// picture uses need no rounding at all.
+std::int32_t integer_of(float value) {
+    if (value == std::trunc(value) && std::fabs(value) < 2147483648.0f) {
+        return static_cast<std::int32_t>(value);
+    }
+    return static_cast<std::int32_t>(round_to_integer(value));
+}
 
-DialPoint dial_point(int index) {
+DialPoint compute_dial_point(int index) {
     // One every 30 degrees anticlockwise from the right; radius 210 held as a 16-bit integer.
     const std::int16_t radius = 210;
     const double phi = index * 30.0;
     const double x = std::floor(radius * std::cos(phi * kDialPi / 180) + 0.5) + 320;
     const double y = 240 - std::floor(radius * std::sin(phi * kDialPi / 180) + 0.5);
     return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+// The ring points never change: computed once, not at every picture of the animation.
+const std::array<DialPoint, 12>& dial_points() {
+    static const std::array<DialPoint, 12> points = [] {
+        std::array<DialPoint, 12> p{};
+        for (int i = 0; i < 12; ++i) p[i] = compute_dial_point(i);
+        return p;
+    }();
+    return points;
+}
+
+}  // namespace
+
+DialPoint dial_point(int index) {
+    return dial_points()[static_cast<std::size_t>(index % 12)];
 }
 
 namespace {
@@ -53,25 +80,26 @@ namespace {
 // the lunar hand's its own.
 void draw_hand(double diff, double length, double disk_at, double disk_radius, float colour,
                bool line_colour_given) {
-    const Point tip = hand_point(length, diff);
-    const Point disk = hand_point(disk_at, diff);
+    const Direction d = direction(diff);
+    const Point tip = hand_point(length, d);
+    const Point disk = hand_point(disk_at, d);
     if (line_colour_given) {
-        draw_line(kCentreX, kCentreY, tip.x, tip.y, colour_of(colour), kLine, 0,
+        draw_line(kCentreX, kCentreY, tip.x, tip.y, integer_of(colour), kLine, 0,
                   kLineFirstPoint | kLineColor);
     } else {
         draw_line(kCentreX, kCentreY, tip.x, tip.y, 0, kLine, 0, kLineFirstPoint);
     }
     end_of_statement(__LINE__);
-    draw_circle(disk.x, disk.y, disk_radius, colour_of(colour), 0, 0, 0, kCircleColor);
+    draw_circle(disk.x, disk.y, disk_radius, integer_of(colour), 0, 0, 0, kCircleColor);
     end_of_statement(__LINE__);
-    paint_region(0, 0, colour_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
+    paint_region(0, 0, integer_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
     end_of_statement(__LINE__);
 }
 
 }  // namespace
 
 void draw_sun_hand(float angle, float colour) {
-    set_color(static_cast<std::uint32_t>(colour_of(colour)), 0, 0, 1);
+    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, 1);
     end_of_statement(__LINE__);
     const float diff = 90.0f - angle;  // formed in single: the angle arrives as a single
     draw_hand(diff, 194, 194 + 3, 6, colour, false);
@@ -93,13 +121,13 @@ void draw_draconic_hand(double angle, float colour) {
         {10, 170, true}, {-10, 170, true}, {15.5, 190, false}, {-15.5, 190, false}};
     constexpr std::int32_t kDashes = 0x0707;
     for (const Limit& limit : kLimits) {
-        const Point a = hand_point(limit.radius, 90 - angle - limit.offset);
-        const Point b = hand_point(limit.radius, 270 - angle - limit.offset);
+        const Point a = hand_point(limit.radius, direction(90 - angle - limit.offset));
+        const Point b = hand_point(limit.radius, direction(270 - angle - limit.offset));
         if (limit.dashed) {
-            draw_line(a.x, a.y, b.x, b.y, colour_of(colour), kLine, kDashes,
+            draw_line(a.x, a.y, b.x, b.y, integer_of(colour), kLine, kDashes,
                       kLineFirstPoint | kLineColor | kLineStyle);
         } else {
-            draw_line(a.x, a.y, b.x, b.y, colour_of(colour), kLine, 0,
+            draw_line(a.x, a.y, b.x, b.y, integer_of(colour), kLine, 0,
                       kLineFirstPoint | kLineColor);
         }
         end_of_statement(__LINE__);
@@ -107,7 +135,7 @@ void draw_draconic_hand(double angle, float colour) {
 }
 
 void draw_dial(float day, float month, float year, double day_fraction, float colour) {
-    set_color(static_cast<std::uint32_t>(colour_of(colour)), 0, 0, 1);
+    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, 1);
     end_of_statement(__LINE__);
 
     locate(2, 2, 0, 0, 0, 3);
@@ -147,7 +175,7 @@ void draw_dial(float day, float month, float year, double day_fraction, float co
     for (const auto& spoke : kSpokes) {
         const DialPoint a = dial_point(spoke[0]);
         const DialPoint b = dial_point(spoke[1]);
-        draw_line(a.x, a.y, b.x, b.y, colour_of(colour), kLine, 0, kLineFirstPoint | kLineColor);
+        draw_line(a.x, a.y, b.x, b.y, integer_of(colour), kLine, 0, kLineFirstPoint | kLineColor);
         end_of_statement(__LINE__);
     }
 
@@ -168,8 +196,7 @@ void draw_dial(float day, float month, float year, double day_fraction, float co
         const DialPoint p = dial_point(label.point);
         const float column = std::floor(80.0f * p.x / 640.0f + 0.5f);
         const float row = std::floor(30.0f * p.y / 480.0f + label.row_offset);
-        locate(static_cast<std::int32_t>(round_to_integer(row)),
-               static_cast<std::int32_t>(round_to_integer(column)), 0, 0, 0, 3);
+        locate(integer_of(row), integer_of(column), 0, 0, 0, 3);
         end_of_statement(__LINE__);
         print_line(RtString(label.text));
         end_of_statement(__LINE__);

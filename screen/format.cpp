@@ -145,8 +145,7 @@ DigitRecord digit_record(double x) {
                                                 static_cast<std::uint64_t>(std::fabs(x)));
         rec.digits.assign(integer, end);
         rec.point = static_cast<int>(rec.digits.size());
-        rec.digits.resize(256, '0');
-        return rec;
+        return rec;  // the digits after these are all zeros, which digit() reads as such
     }
     char buf[320];
     std::snprintf(buf, sizeof buf, "% .255E", x);
