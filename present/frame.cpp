@@ -186,8 +186,9 @@ void build_frame() {
             }
         }
         if (chosen < 0) {
-            r.boxes->show("Alert", "Software frame buffer: Failed to find available frame",
-                          BoxButtons::Ok, false);
+            r.boxes.load(std::memory_order_acquire)
+                ->show("Alert", "Software frame buffer: Failed to find available frame",
+                       BoxButtons::Ok, false);
             return;
         }
         DisplayFrame& f = p.frames[chosen];

@@ -136,7 +136,7 @@ bool projection_valid = false;        // cleared by on_reshape
 bool texture_mipmapped = false;       // the gluBuild2DMipmaps fallback filters linearly
 
 void show_alert(const std::string& text) {
-    rt().boxes->show("Alert", text, BoxButtons::Ok, false);
+    rt().boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
 }
 
 // Uploads the frame as the page texture: as it is, else widened to powers of two, else through

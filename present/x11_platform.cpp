@@ -598,7 +598,7 @@ bool open_display_services() {
     XCloseDisplay(d);
     install_error_handlers();
     // The pointer is read by other threads; store it as one atomic word.
-    std::atomic_ref<MessageBoxes*>(rt().boxes).store(&message_boxes, std::memory_order_release);
+    rt().boxes.store(&message_boxes, std::memory_order_release);
     return true;
 }
 

@@ -126,7 +126,7 @@ const char* error_message(std::int32_t n) {
 void raise_error(std::int32_t n) {
     std::string text, title;
     if (critical_box(n, text, title)) {
-        rt().boxes->show(title, text, BoxButtons::Ok, true);
+        rt().boxes.load(std::memory_order_acquire)->show(title, text, BoxButtons::Ok, true);
         exit_process(0);
     }
     Runtime& r = rt();
@@ -148,10 +148,11 @@ void show_error_dialog() {
                         std::to_string(static_cast<std::uint32_t>(error)) + " - " + program_name();
 
     if (critical) {
-        r.boxes->show(title, body, BoxButtons::Ok, false);
+        r.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::Ok, false);
         exit_process(0);
     }
-    BoxAnswer answer = r.boxes->show(title, body, BoxButtons::YesNo, true);
+    BoxAnswer answer =
+        r.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::YesNo, true);
     if (answer == BoxAnswer::No) {
         r.life.exit_requested.store(1, std::memory_order_release);
         park_program_thread();

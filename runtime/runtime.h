@@ -93,7 +93,8 @@ struct Runtime {
     TimeBase time;
     ProcessInfo process;
     std::vector<std::uint8_t> low_memory = std::vector<std::uint8_t>(lowmem::kSize, 0);
-    MessageBoxes* boxes = &stderr_message_boxes();
+    // Installed by the window layer once the display is open, read by any thread that shows a box.
+    std::atomic<MessageBoxes*> boxes{&stderr_message_boxes()};
     Clock* clock = &system_clock();
 };
 
