@@ -64,23 +64,6 @@ pixel_is() {
     [ "$got" = "$3" ] || fail "pixel ($1, $2) is $got, expected $3"
 }
 
-program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
-
-# end_program polls the keys every 100 ms; a key pressed after its message ends the program.
-press_until_ended() {
-    xdotool key space
-    wait_until 1 program_ended
-}
-
-# expect_exit CODE: the program ends with CODE.
-expect_exit() {
-    wait_until 30 program_ended || fail "the program did not end"
-    wait "$PROGRAM_PID"
-    local rc=$?
-    PROGRAM_PID=""
-    [ "$rc" = "$1" ] || fail "exit code $rc, expected $1"
-}
-
 # enter_epoch YEAR MONTH DAY TIME LEAP: from the start prompt through the epoch dialog (LEAP is
 # the leap-year message the year gets) to the dial.
 enter_epoch() {

@@ -37,17 +37,6 @@ expect_echo() {
         fail "echo is '$(cat "$WORK/echo.txt" 2>/dev/null)', expected '$1'"
 }
 
-program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
-
-# expect_exit CODE: the program ends with CODE.
-expect_exit() {
-    wait_until 30 program_ended || fail "the program did not end"
-    wait "$PROGRAM_PID"
-    local rc=$?
-    PROGRAM_PID=""
-    [ "$rc" = "$1" ] || fail "exit code $rc, expected $1"
-}
-
 focus() {
     xdotool windowfocus --sync "$1" || fail "cannot focus window $1"
 }
@@ -185,7 +174,6 @@ end-program)
     xdotool key q
     # Pixel (4, 478) lies under the message, in a colour bar, until the row is cleared.
     wait_until 20 pixel_is 4 478 000000 || fail "no closing message"
-    press_until_ended() { xdotool key space; wait_until 1 program_ended; }
     wait_until 30 press_until_ended || fail "a key did not end the program"
     expect_exit 0
     ;;

@@ -32,6 +32,24 @@ wait_until() {
     done
 }
 
+# The program started as PROGRAM_PID has ended.
+program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# end_program polls the keys every 100 ms; a key pressed after its message ends the program.
+press_until_ended() {
+    xdotool key space
+    wait_until 1 program_ended
+}
+
+# expect_exit CODE: the program ends with CODE.
+expect_exit() {
+    wait_until 30 program_ended || fail "the program did not end"
+    wait "$PROGRAM_PID"
+    local rc=$?
+    PROGRAM_PID=""
+    [ "$rc" = "$1" ] || fail "exit code $rc, expected $1"
+}
+
 start_xvfb() {
     local n
     for n in $(seq 90 199); do

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "test_random.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -17,13 +18,9 @@ namespace {
 
 using testing::Mode12Test;
 
-class Random {
+class Random : public testing::TestRandom {
   public:
-    explicit Random(std::uint32_t seed) : engine_(seed) {}
-    std::uint32_t bits() { return engine_(); }
-    int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * (engine_() / 4294967296.0); }
-    bool chance(int percent) { return below(100) < percent; }
+    using TestRandom::TestRandom;
 
     // A coordinate: mostly on or near the page, sometimes far away or no number at all.
     double coordinate(double size) {
@@ -67,9 +64,6 @@ class Random {
         return uniform(-6.283185307179586, 6.283185307179586);
     }
     std::int32_t color() { return chance(70) ? below(16) : static_cast<std::int32_t>(bits()); }
-
-  private:
-    std::mt19937 engine_;
 };
 
 class DrawFuzzTest : public Mode12Test {

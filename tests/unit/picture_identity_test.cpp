@@ -24,6 +24,7 @@
 
 #include "clock/clock.h"
 #include "draw/draw.h"
+#include "test_random.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -68,18 +69,7 @@ class Fnv1a {
     std::uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-// Raw engine bits only (the distributions of <random> differ between libraries).
-class Random {
-  public:
-    explicit Random(std::uint32_t seed) : engine_(seed) {}
-    std::uint32_t bits() { return engine_(); }
-    int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * (engine_() / 4294967296.0); }
-    bool chance(int percent) { return below(100) < percent; }
-
-  private:
-    std::mt19937 engine_;
-};
+using Random = testing::TestRandom;
 
 class PictureIdentity : public testing::Mode12Test {
   protected:
