@@ -90,16 +90,10 @@ void program_thread_main(ProgramBody body) {
     }
 }
 
-void event_timer_thread_main() {
+// The top of event_timer_thread and frame_thread: where a hosted thread's end lands.
+void runtime_thread(void (*loop)()) {
     try {
-        event_timer_thread();
-    } catch (const HostedThreadEnd&) {
-    }
-}
-
-void frame_thread_top() {
-    try {
-        frame_thread_main();
+        loop();
     } catch (const HostedThreadEnd&) {
     }
 }
@@ -113,8 +107,8 @@ int start_runtime(int argc, char** argv, ProgramBody body) {
     // first mode switch already waits for page_lock instead of racing the first build.
     rt().present.frame_thread_started.store(true, std::memory_order_release);
     std::thread(program_thread_main, body).detach();
-    std::thread(event_timer_thread_main).detach();
-    std::thread(frame_thread_top).detach();
+    std::thread(runtime_thread, &event_timer_thread).detach();
+    std::thread(runtime_thread, &frame_thread_main).detach();
     // 14.
     return run_window(argc, argv);
 }
@@ -127,8 +121,8 @@ HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
     HostedThreads threads;
     rt().present.frame_thread_started.store(true, std::memory_order_release);
     threads.program = std::thread(program_thread_main, body);
-    threads.event_timer = std::thread(event_timer_thread_main);
-    threads.frame = std::thread(frame_thread_top);
+    threads.event_timer = std::thread(runtime_thread, &event_timer_thread);
+    threads.frame = std::thread(runtime_thread, &frame_thread_main);
     return threads;
 }
 
