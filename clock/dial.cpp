@@ -39,12 +39,8 @@ Point hand_point(double r, Direction d) {
     return {static_cast<float>(320 + r * d.cos), static_cast<float>(240 - r * d.sin)};
 }
 
-// Colours, rows and columns arrive as numbers and are rounded half to even; the whole ones the
-// picture uses need no rounding at all.
+// Colours, rows and columns arrive as numbers and are rounded half to even.
 std::int32_t integer_of(float value) {
-    if (value == std::trunc(value) && std::fabs(value) < 2147483648.0f) {
-        return static_cast<std::int32_t>(value);
-    }
     return static_cast<std::int32_t>(round_to_integer(value));
 }
 

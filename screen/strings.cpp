@@ -281,6 +281,15 @@ std::int64_t round_to_integer(long double x) {
     constexpr std::int64_t kIndefinite = std::numeric_limits<std::int64_t>::min();
     constexpr long double kTwo63 = 9223372036854775808.0L;
     if (std::isnan(x)) return kIndefinite;
+    {
+        // A whole number below 2^53 (the colours, rows and columns of almost every call) needs no
+        // rounding: it is taken through a double, whose conversion is cheap.
+        const double d = static_cast<double>(x);
+        if (static_cast<long double>(d) == x && std::fabs(d) < 9007199254740992.0) {
+            const std::int64_t whole = static_cast<std::int64_t>(d);
+            if (static_cast<double>(whole) == d) return whole;
+        }
+    }
     if (x > kTwo63 - 1) {
         // The unsigned range: convert x - 2^63 and put the top bit back.
         const long double r = nearest_even(x - kTwo63);
