@@ -6,7 +6,7 @@ BUILD    := build
 BUILD_SAN := build-asan
 BUILD_TSAN := build-tsan
 PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
-            libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth
+            libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth
 
 .PHONY: run test bench deps build build-asan build-tsan format clean
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace ulm::cli {
 
@@ -25,5 +26,8 @@ inline constexpr int kExitUsage = 2;
 struct UsageError {
     std::string message;
 };
+
+// Adds every command to the application (cli/commands.cpp).
+void register_commands(CLI::App& app);
 
 }  // namespace ulm::cli

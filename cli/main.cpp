@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     CLI::App app{"The astronomical clock of Ulm from the command line.", "ulmclock-cli"};
     app.set_version_flag("--version", std::string("ulmclock-cli ") + ulm::kVersion);
     app.require_subcommand(1);
+    ulm::cli::register_commands(app);
 
     try {
         app.parse(argc, argv);

@@ -216,4 +216,15 @@ long double text_to_number(const RtString& s);
 std::int64_t round_to_integer(long double x);  // nearest, ties to even
 double truncate_number(double x);
 
+// ---------------------------------------------------------------------------------------------
+// Pictures (screen/png.cpp)
+// ---------------------------------------------------------------------------------------------
+// Writes a graphics page as an 8-bit indexed PNG with the page's palette (as many entries as its
+// colour mask addresses), each pixel enlarged to a scale x scale block (1 to 16). The file
+// appears complete or not at all (written under a temporary name beside `path`, then renamed).
+// On failure returns false with one line in `error` naming the path and the reason. Any thread
+// that owns the page, or a page no other thread writes.
+bool write_page_png(const ScreenImage& page, const std::string& path, int scale,
+                    std::string& error);
+
 }  // namespace ulm

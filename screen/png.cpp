@@ -1,0 +1,131 @@
+// Pages as PNG files: 8-bit indexed, the page's palette entries as the PNG palette, each page
+// pixel a K x K block. The file is written beside its target under a temporary name and renamed
+// into place only when complete, so a failure never leaves half a picture behind.
+#include <png.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "screen/screen.h"
+
+namespace ulm {
+
+namespace {
+
+// libpng reports errors by longjmp: nothing with a destructor may live in this frame between
+// setjmp and the end of the writing. The rows and palette are prepared by the caller.
+bool write_indexed_png(std::FILE* file, std::uint32_t width, std::uint32_t height,
+                       const png_color* palette, int palette_size, png_bytep* rows, char* message,
+                       std::size_t message_size) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        std::snprintf(message, message_size, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(message, message_size, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::snprintf(message, message_size, "%s",
+                      errno != 0 ? std::strerror(errno) : "write error");
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, palette_size);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool write_page_png(const ScreenImage& page, const std::string& path, int scale,
+                    std::string& error) {
+    if (page.pixels == nullptr || page.palette == nullptr || page.is_text || page.width == 0 ||
+        page.height == 0) {
+        error = "the page holds no picture";
+        return false;
+    }
+    if (scale < 1 || scale > 16) {
+        error = "the scale must be 1 to 16";
+        return false;
+    }
+    // The palette in use: as many entries as the page's colour mask can address.
+    const int colours = static_cast<int>(std::min<std::uint32_t>(page.color_mask, 255) + 1);
+    std::vector<png_color> palette(colours);
+    for (int i = 0; i < colours; ++i) {
+        const std::uint32_t argb = page.palette[i];
+        palette[i] = png_color{static_cast<png_byte>(argb >> 16), static_cast<png_byte>(argb >> 8),
+                               static_cast<png_byte>(argb)};
+    }
+    const std::size_t out_width = static_cast<std::size_t>(page.width) * scale;
+    const std::size_t out_height = static_cast<std::size_t>(page.height) * scale;
+    std::vector<png_byte> image(out_width * out_height);
+    for (std::size_t y = 0; y < out_height; ++y) {
+        const std::uint8_t* source = page.pixels + (y / scale) * page.width;
+        png_byte* row = image.data() + y * out_width;
+        for (std::size_t x = 0; x < out_width; ++x) {
+            row[x] = static_cast<png_byte>(source[x / scale] & page.color_mask);
+        }
+    }
+    std::vector<png_bytep> rows(out_height);
+    for (std::size_t y = 0; y < out_height; ++y) rows[y] = image.data() + y * out_width;
+
+    // A temporary file in the target's folder, so that the rename stays on one file system.
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    char message[256] = {};
+    errno = 0;
+    bool ok = write_indexed_png(file, static_cast<std::uint32_t>(out_width),
+                                static_cast<std::uint32_t>(out_height), palette.data(), colours,
+                                rows.data(), message, sizeof message);
+    if (ok && std::fflush(file) != 0) {
+        ok = false;
+        std::snprintf(message, sizeof message, "%s", std::strerror(errno));
+    }
+    // mkstemp creates the file 0600; a picture is an ordinary file for everyone to read.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        std::snprintf(message, sizeof message, "%s", std::strerror(errno));
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        std::snprintf(message, sizeof message, "%s", std::strerror(errno));
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        error = "cannot write " + path + ": " + message;
+    }
+    return ok;
+}
+
+}  // namespace ulm
