@@ -27,6 +27,19 @@ struct UsageError {
     std::string message;
 };
 
+// An epoch as the user gives it on the command line, 'Y-M-D HH:MM' (also 'Y-M-D', which means
+// 13:00, the dialog's default time, and 'H:MM'). The year is astronomical and may be negative
+// (year 0 is 1 BC); month, day and time are Greenwich calendar values. The texts are the answers
+// the clock's epoch dialog would be given; the numbers are the same values, checked: month 1 to
+// 12, day 1 to 31, time 00:00 to 24:00.
+struct EpochText {
+    std::string year, month, day, time;  // e.g. "-584", "5", "28", "9:30"
+    double year_value = 0;
+    int month_value = 0, day_value = 0, hours_value = 0, minutes_value = 0;
+};
+// Throws UsageError, naming the text and what is wrong, for anything else.
+EpochText parse_epoch(const std::string& text);
+
 // Adds every command to the application (cli/commands.cpp).
 void register_commands(CLI::App& app);
 
