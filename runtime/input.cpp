@@ -396,7 +396,7 @@ int LineEditor::wait_for_key() {
             --pending_spaces_;
             key.push_back(' ');
         } else {
-            sleep_ms(10);
+            rt().sleeper->sleep_ms(10);
             key = read_key();
         }
         if (rt().life.stop_program.load(std::memory_order_acquire)) return -1;

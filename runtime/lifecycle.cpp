@@ -62,7 +62,7 @@ void enter_executable_folder(ProcessInfo& process) {
 void prepare_runtime(int argc, char** argv, KeyboardSource& keyboard) {
     set_floating_point_mode();
     // 1, 2: fresh frames, window-thread state and handle tables, keeping the platform services.
-    reset_runtime(rt().boxes.load(), rt().clock);
+    reset_runtime(rt().boxes.load(), rt().clock, rt().sleeper);
     Runtime& r = rt();
     // 3, 4, 9: the font metrics, fonts and palettes are constant tables; low_memory is zeroed.
     enter_executable_folder(r.process);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace ulm {
 
@@ -35,6 +36,10 @@ bool SystemClock::local_time(std::int64_t t, std::tm& out) {
     return localtime_r(&tt, &out) != nullptr;
 }
 
+void SystemSleeper::sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 StderrMessageBoxes& stderr_message_boxes() {
     static StderrMessageBoxes boxes;
     return boxes;
@@ -43,6 +48,11 @@ StderrMessageBoxes& stderr_message_boxes() {
 SystemClock& system_clock() {
     static SystemClock clock;
     return clock;
+}
+
+SystemSleeper& system_sleeper() {
+    static SystemSleeper sleeper;
+    return sleeper;
 }
 
 }  // namespace ulm

@@ -1,5 +1,6 @@
 // The platform services the runtime needs, behind small interfaces so that every layer below
-// the window runs headless: message boxes, the millisecond clock and the calendar.
+// the window runs headless: message boxes, the millisecond clock and the calendar, and the
+// short pauses the runtime makes on its own.
 //
 // Real implementations: runtime/platform.cpp (standard error for message boxes when there is no
 // display, the steady clock, the C library's calendar) and the X11 dialog of the window layer.
@@ -35,6 +36,16 @@ class Clock {
     virtual bool local_time(std::int64_t t, std::tm& out) = 0;
 };
 
+// The runtime's own short pauses on the program thread: the line input's 10 ms before each look
+// at the keyboard (so that a prompt does not spin a core) and the bell's 250 ms. Behind an
+// interface so that tests of what the input does with keys need not spend real time on them.
+// Threads that pace themselves (frame_thread, the event timer) sleep directly.
+class Sleeper {
+  public:
+    virtual ~Sleeper() = default;
+    virtual void sleep_ms(int ms) = 0;
+};
+
 // Writes each box to standard error; OK boxes answer Ok, Yes/No boxes answer Yes.
 class StderrMessageBoxes final : public MessageBoxes {
   public:
@@ -50,7 +61,14 @@ class SystemClock final : public Clock {
     bool local_time(std::int64_t t, std::tm& out) override;
 };
 
+// std::this_thread::sleep_for.
+class SystemSleeper final : public Sleeper {
+  public:
+    void sleep_ms(int ms) override;
+};
+
 StderrMessageBoxes& stderr_message_boxes();
 SystemClock& system_clock();
+SystemSleeper& system_sleeper();
 
 }  // namespace ulm

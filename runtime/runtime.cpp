@@ -16,10 +16,11 @@ Runtime& rt() {
     return *the_runtime;
 }
 
-void reset_runtime(MessageBoxes* boxes, Clock* clock) {
+void reset_runtime(MessageBoxes* boxes, Clock* clock, Sleeper* sleeper) {
     auto* fresh = new Runtime();
     fresh->boxes = boxes ? boxes : &stderr_message_boxes();
     fresh->clock = clock ? clock : &system_clock();
+    fresh->sleeper = sleeper ? sleeper : &system_sleeper();
     delete std::exchange(the_runtime, fresh);
 }
 

@@ -96,12 +96,14 @@ struct Runtime {
     // Installed by the window layer once the display is open, read by any thread that shows a box.
     std::atomic<MessageBoxes*> boxes{&stderr_message_boxes()};
     Clock* clock = &system_clock();
+    Sleeper* sleeper = &system_sleeper();
 };
 
 Runtime& rt();
 // Replaces the runtime with a fresh one using the given services (nullptr: the system ones).
 // Only while no runtime thread is running.
-void reset_runtime(MessageBoxes* boxes = nullptr, Clock* clock = nullptr);
+void reset_runtime(MessageBoxes* boxes = nullptr, Clock* clock = nullptr,
+                   Sleeper* sleeper = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Errors (runtime/errors.cpp)

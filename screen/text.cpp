@@ -4,9 +4,7 @@
 // Graphics pages get 8 x 16 (or 8 x 8, 8 x 14) glyph cells of palette indices; a character page
 // (the start-up mode 0 page) gets a code byte and an attribute byte per cell, so that anything
 // printed before the first mode switch lands in its cell too.
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "runtime/runtime.h"
 #include "screen/screen.h"
@@ -155,7 +153,7 @@ bool put_byte(ScreenImage& page, const CellGrid& grid, std::uint8_t c, bool last
 }
 
 void bell() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBellMs));
+    rt().sleeper->sleep_ms(kBellMs);
 }
 
 }  // namespace

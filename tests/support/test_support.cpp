@@ -1,7 +1,9 @@
 #include "test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace ulm::testing {
 
@@ -22,6 +24,33 @@ bool FixedClock::local_time(std::int64_t t, std::tm& out) {
     return gmtime_r(&tt, &out) != nullptr;
 }
 
+void CountingSleeper::sleep_ms(int ms) {
+    pauses.fetch_add(1);
+    total_ms.fetch_add(ms);
+    std::this_thread::yield();
+    if (on_sleep) on_sleep(ms);
+}
+
+double time_scale() {
+    static const double scale = [] {
+        const char* text = std::getenv("ULM_TEST_TIME_SCALE");
+        if (!text || !*text) return 1.0;
+        char* end = nullptr;
+        const double v = std::strtod(text, &end);
+        if (*end != '\0' || !(v >= 1.0) || v > 1000.0) {
+            std::fprintf(stderr, "ULM_TEST_TIME_SCALE=%s ignored: a number from 1 to 1000\n", text);
+            return 1.0;
+        }
+        return v;
+    }();
+    return scale;
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds d) {
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>(static_cast<double>(d.count()) * time_scale()));
+}
+
 namespace {
 [[noreturn]] void throwing_exit(int code) {
     throw ProcessExit{code};
@@ -29,7 +58,7 @@ namespace {
 }  // namespace
 
 void RuntimeTest::SetUp() {
-    reset_runtime(&boxes, &clock);
+    reset_runtime(&boxes, &clock, &sleeper);
     set_exit_handler(&throwing_exit);
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,18 +40,57 @@ class FixedClock final : public Clock {
     bool local_time(std::int64_t t, std::tm& out) override;
 };
 
+// The runtime's pauses, counted instead of slept. A yield stands in for the pause, so that a
+// thread polling through it still lets the thread it waits for run. `on_sleep` (set before the
+// runtime uses the sleeper) runs on the pausing thread after each pause: a test makes "time
+// pass" there, for instance by typing the next key.
+class CountingSleeper final : public Sleeper {
+  public:
+    std::atomic<std::int64_t> pauses{0};
+    std::atomic<std::int64_t> total_ms{0};
+    std::function<void(int ms)> on_sleep;
+    void sleep_ms(int ms) override;
+};
+
+// How many times slower than a plain build this build runs the runtime's threads, as measured
+// on the loaded 2-core machine (ThreadSanitizer: 2-15 times ASan's time for the same test).
+// Deadlines of waits that must succeed are multiplied by it.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kBuildSlowdown = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kBuildSlowdown = 3;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr int kBuildSlowdown = 8;
+#elif __has_feature(address_sanitizer)
+inline constexpr int kBuildSlowdown = 3;
+#else
+inline constexpr int kBuildSlowdown = 1;
+#endif
+#else
+inline constexpr int kBuildSlowdown = 1;
+#endif
+
+// A further factor for slow machines, from the environment variable ULM_TEST_TIME_SCALE (a
+// number >= 1; anything else counts as 1). Read once.
+double time_scale();
+// `d` times time_scale().
+std::chrono::milliseconds scaled(std::chrono::milliseconds d);
+
 // Thrown by the test exit handler so that a test can observe exit_process on its own thread.
 struct ProcessExit {
     int code;
 };
 
-// A fresh runtime with scripted boxes and a fixed clock; the exit handler throws ProcessExit.
+// A fresh runtime with scripted boxes, a fixed clock and counted pauses; the exit handler throws
+// ProcessExit.
 class RuntimeTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
     ScriptedMessageBoxes boxes;
     FixedClock clock;
+    CountingSleeper sleeper;
 };
 
 // As RuntimeTest, with screen mode 12 selected (page 0 cleared, 80 x 30 text grid).

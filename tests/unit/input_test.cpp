@@ -631,6 +631,22 @@ TEST_F(InputTest, StopRequestReturnsAtOnce) {
     EXPECT_TRUE(pages_equal(expected, page(), "stopped"));
 }
 
+// The wait for a key pauses 10 ms before every look at the keyboard, found a key or not, so that
+// a prompt nobody answers leaves the processor alone; a Tab's spaces come without pauses.
+TEST_F(InputTest, EveryLookAtTheKeyboardComesAfterATenMillisecondPause) {
+    prompt_at(5, 1);
+    // The keyboard stays empty for the first four looks; then one key a look.
+    const std::vector<std::uint32_t> later = {'7', kTab, 'x', kEnter};
+    std::size_t typed = 0;
+    sleeper.on_sleep = [&](int) {
+        if (sleeper.pauses.load() > 4 && typed < later.size()) key_down(later[typed++]);
+    };
+    EXPECT_EQ(type_string({}), "7       x");
+    EXPECT_TRUE(shows("7       x"));
+    EXPECT_EQ(sleeper.pauses.load(), 4 + 4);
+    EXPECT_EQ(sleeper.total_ms.load(), 10 * (4 + 4));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Random typing
 // ---------------------------------------------------------------------------------------------
@@ -707,7 +723,7 @@ RtString field_of(const RtString& line) {
 }
 
 TEST_F(InputTest, RandomTypingKeepsPageAndVariableInStep) {
-    // 90 lines of 1 to 40 keys (about 1,900 keys in all, each read after a 10 ms pause).
+    // 90 lines of 1 to 40 keys (about 1,900 keys in all); the runtime's pauses are only counted.
     std::mt19937 rng(20260318);
     const std::vector<std::uint32_t> number_keys = {
         '0', '1', '2', '3',  '4',        '5',        '6',     '7', '8', '9', '0', '1', '9', '.',

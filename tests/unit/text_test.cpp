@@ -4,7 +4,6 @@
 // Pages are checked on their pixels: expected rows are rendered straight from the font table
 // into a reference buffer, and cells are read back by matching them against the 256 glyphs.
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -431,10 +430,9 @@ TEST_F(TextTest, BellPausesAndPrintsNothing) {
     fill_pattern();
     const std::vector<std::uint8_t> before = testing::page_bytes(page());
     at(12, 7);
-    const auto start = std::chrono::steady_clock::now();
     print_text("\x07", false);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(250));  // a lower bound only
+    EXPECT_EQ(sleeper.pauses.load(), 1);
+    EXPECT_EQ(sleeper.total_ms.load(), 250);
     EXPECT_EQ(col(), 12);
     EXPECT_EQ(row(), 7);
     EXPECT_TRUE(testing::pages_equal(before, page(), "bell"));
