@@ -22,9 +22,15 @@ fail() {
     exit 1
 }
 
-# wait_until SECONDS COMMAND...: run COMMAND every 20 ms until it succeeds.
+# wait_until SECONDS COMMAND...: run COMMAND every 20 ms until it succeeds. ULM_TEST_TIME_SCALE
+# (a number >= 1) lengthens every deadline on a slow machine, as in the other tests.
 wait_until() {
-    local deadline=$((SECONDS + $1))
+    local seconds=$1
+    if [ -n "${ULM_TEST_TIME_SCALE:-}" ]; then
+        seconds=$(awk -v s="$1" -v f="$ULM_TEST_TIME_SCALE" \
+            'BEGIN { f += 0; if (f < 1 || f > 1000) f = 1; printf "%d", s * f + 0.999 }')
+    fi
+    local deadline=$((SECONDS + seconds))
     shift
     until "$@"; do
         [ $SECONDS -ge $deadline ] && return 1

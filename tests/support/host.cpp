@@ -154,6 +154,11 @@ void HeadlessHost::start(ProgramBody body, std::vector<std::string> args) {
     for (std::string& a : args_) argv_.push_back(a.data());
     argv_.push_back(nullptr);
     reset_runtime(&box_gate, &clock);
+    {
+        // Frame orders start again with the fresh runtime.
+        std::lock_guard<std::mutex> guard(cached_frame_lock_);
+        cached_frame_ = FrameCopy{};
+    }
     threads_ = start_hosted_runtime(static_cast<int>(args_.size()), argv_.data(), body, keyboard);
     started_ = true;
 }
@@ -182,18 +187,37 @@ void HeadlessHost::close_window() {
 
 bool HeadlessHost::wait_until(const std::function<bool()>& condition,
                               std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    using std::chrono::steady_clock;
+    const auto quiet_limit = scaled(deadline);
+    const auto start = steady_clock::now();
+    const auto end = start + quiet_limit * kDeadlinesAtMost;
+    auto last_progress = start;
+    Progress seen = progress();
     for (;;) {
         if (condition()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
+        const auto now = steady_clock::now();
+        const Progress current = progress();
+        if (!(current == seen)) {
+            seen = current;
+            last_progress = now;
+        }
+        if (now - last_progress > quiet_limit || now > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
 bool HeadlessHost::wait_for_text(int row, int col, std::string_view text,
                                  std::chrono::milliseconds deadline) {
-    return wait_until([&] { return screen_text(row, col, static_cast<int>(text.size())) == text; },
-                      deadline);
+    // The text can only change with a new frame: read it again only then.
+    std::int64_t read_order = -1;
+    return wait_until(
+        [&] {
+            const std::int64_t order = newest_frame_order();
+            if (order == read_order) return false;
+            read_order = order;
+            return screen_text(row, col, static_cast<int>(text.size())) == text;
+        },
+        deadline);
 }
 
 std::optional<int> HeadlessHost::wait_for_exit(std::chrono::milliseconds deadline) {
@@ -235,8 +259,27 @@ FrameCopy HeadlessHost::newest_frame() const {
     return copy;
 }
 
+std::int64_t HeadlessHost::newest_frame_order() const {
+    PresentState& p = rt().present;
+    std::lock_guard<std::mutex> lock(p.frame_choice_lock);
+    std::int64_t newest = 0;
+    for (const DisplayFrame& f : p.frames) {
+        const std::int32_t state = f.state.load();
+        if ((state == Ready || state == Showing) && f.order > newest) newest = f.order;
+    }
+    return newest;
+}
+
+HeadlessHost::Progress HeadlessHost::progress() const {
+    // A frame is built only when the page changed, so a newer frame means the program drew.
+    return {newest_frame_order(), keys_waiting(), ended()};
+}
+
 std::string HeadlessHost::screen_text(int row, int col, int length) const {
-    FrameCopy frame = newest_frame();
+    std::lock_guard<std::mutex> guard(cached_frame_lock_);
+    const std::int64_t order = newest_frame_order();
+    if (cached_frame_.empty() || cached_frame_.order != order) cached_frame_ = newest_frame();
+    const FrameCopy& frame = cached_frame_;
     if (frame.empty()) return std::string(static_cast<std::size_t>(length), '\0');
     return read_cells(frame.pixels.data(), frame.width, frame.height, row, col, length);
 }

@@ -11,9 +11,15 @@
 //   EXPECT_EQ(host.wait_for_exit(), 0);
 //
 // The screen is read from the newest DisplayFrame that frame_thread built (what a window would
-// show), never from the page while the program thread writes it. Every wait polls with a
-// generous deadline. The destructor ends a run that is still going with a close request and
-// joins the three runtime threads, so no thread outlives the test.
+// show), never from the page while the program thread writes it. The destructor ends a run that
+// is still going with a close request and joins the three runtime threads, so no thread outlives
+// the test.
+//
+// Waits poll and fail only when the run stops moving: a wait gives up once its deadline has
+// passed without progress (a new frame, a key taken from or added to the buffer, the end of the
+// run), or after four deadlines in all, so that a run that keeps redrawing without ever getting
+// there still fails. kDeadline is scaled for sanitizer builds and every deadline by
+// ULM_TEST_TIME_SCALE, so that a slow or loaded machine makes tests slower, never red.
 #pragma once
 
 #include <atomic>
@@ -91,7 +97,10 @@ std::string read_cells(const std::uint32_t* pixels, int width, int height, int r
 
 class HeadlessHost {
   public:
-    static constexpr std::chrono::milliseconds kDeadline{10000};
+    // The wait of anything that must happen: generous, so that only a real fault runs into it.
+    static constexpr std::chrono::milliseconds kDeadline{15000 * kBuildSlowdown};
+    // A wait ends at the latest after this many deadlines, however much the run moves.
+    static constexpr int kDeadlinesAtMost = 4;
 
     HeadlessHost();
     ~HeadlessHost();
@@ -114,7 +123,8 @@ class HeadlessHost {
     void press_enter();
     void close_window();
 
-    // Polls `condition` every 2 ms until it holds (true) or the deadline passes (false).
+    // Polls `condition` every 2 ms until it holds (true) or the run has made no progress for
+    // `deadline` (false); see above.
     bool wait_until(const std::function<bool()>& condition,
                     std::chrono::milliseconds deadline = kDeadline);
     // Waits until the screen shows `text` at (row, col).
@@ -134,7 +144,20 @@ class HeadlessHost {
     int keys_waiting() const;
 
   private:
+    struct Progress {
+        std::int64_t frame_order = 0;
+        int keys_waiting = 0;
+        bool ended = false;
+        bool operator==(const Progress&) const = default;
+    };
+    Progress progress() const;
+    std::int64_t newest_frame_order() const;  // 0 before the first build
+
     HostedThreads threads_;
+    // The last frame read by screen_text, kept while no newer one exists: conditions polled every
+    // 2 ms would otherwise copy 1.2 MB each time and slow down the run they wait for.
+    mutable std::mutex cached_frame_lock_;
+    mutable FrameCopy cached_frame_;
     std::vector<std::string> args_;
     std::vector<char*> argv_;
     bool started_ = false;

@@ -7,7 +7,6 @@
 namespace ulm {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::HeadlessHost;
 
 class ClockProgramTest : public ::testing::Test {
@@ -216,13 +215,11 @@ TEST_F(ClockProgramTest, AnimationStopsAtEclipsesForwards) {
     EXPECT_EQ(row(6, 1, 10), " partielle");
     answer("");
     // The next full moon near a node: the total lunar eclipse of 4 April 2015.
-    ASSERT_TRUE(host.wait_until(
-        [&] {
-            return row(5, 1, 16) ==
-                   " \x82"
-                   "clipse lunaire";
-        },
-        60s));
+    ASSERT_TRUE(host.wait_until([&] {
+        return row(5, 1, 16) ==
+               " \x82"
+               "clipse lunaire";
+    }));
     ASSERT_TRUE(shows(29, 2, "S = STOP, ENTER = weiter? "));
     EXPECT_EQ(row(3, 1, 11), "  4. 4.2015");
     answer("x");  // anything but Enter ends the program

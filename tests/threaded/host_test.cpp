@@ -389,6 +389,48 @@ TEST_F(HostTest, CloseRequestsAtAnyMomentEndTheRun) {
     }
 }
 
+// A wait gives up after its deadline only when nothing has moved for that long: keys arriving
+// keep it going past the deadline, silence ends it, and a run that moves without ever getting
+// there still ends it after a few deadlines.
+TEST_F(HostTest, WaitsGiveUpOnlyWhenTheRunStopsMoving) {
+    const Ms deadline(1000);
+    const auto quiet = testing::scaled(deadline);
+    {
+        HeadlessHost host;
+        host.start(busy_forever);  // reads no keys and draws nothing after the start
+        ASSERT_TRUE(host.wait_until([] { return statements.load() > 2; }));
+        // A key every half deadline: the third comes later than one deadline.
+        const auto start = std::chrono::steady_clock::now();
+        auto last_key = start;
+        EXPECT_TRUE(host.wait_until(
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last_key >= quiet / 2) {
+                    host.press('k');
+                    last_key = now;
+                }
+                return host.keys_waiting() == 3;
+            },
+            deadline));
+        EXPECT_GT(std::chrono::steady_clock::now() - start, quiet);
+        EXPECT_FALSE(host.wait_until([] { return false; }, deadline));
+        host.close_window();
+        EXPECT_EQ(host.wait_for_exit(), 0);
+    }
+    {
+        HeadlessHost host;
+        host.start(echo_keys);  // draws every key it reads
+        EXPECT_FALSE(host.wait_until(
+            [&] {
+                host.press('a');
+                return false;
+            },
+            Ms(250)));
+        host.close_window();
+        EXPECT_EQ(host.wait_for_exit(), 0);
+    }
+}
+
 TEST_F(HostTest, AnyStormOfKeyEventsEndsCleanly) {
     const std::uint32_t codes[] = {'a',      'Z',       '5',        13,          9,
                                    8,        27,        127,        0,           233,

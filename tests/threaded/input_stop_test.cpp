@@ -17,10 +17,11 @@ std::uint8_t key_buffer_byte(std::size_t offset) {
     return std::atomic_ref<std::uint8_t>(rt().low_memory[offset]).load(std::memory_order_acquire);
 }
 
-// Polls `done` every millisecond for up to 60 s.
+// Polls `done` every millisecond, for as long as the host would wait.
 template <typename Condition>
 bool eventually(Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline =
+        std::chrono::steady_clock::now() + testing::scaled(testing::HeadlessHost::kDeadline);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -33,6 +34,7 @@ bool key_buffer_empty() {
 }
 
 TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
+    rt().sleeper = &system_sleeper();  // the real pauses of a waiting prompt
     rt().low_memory[lowmem::kKeyBufferHead] = 30;
     rt().low_memory[lowmem::kKeyBufferTail] = 30;
     locate(5, 1, 0, 0, 0, 3);
