@@ -5,10 +5,22 @@ JOBS     ?= $(shell nproc)
 BUILD    := build
 BUILD_SAN := build-asan
 BUILD_TSAN := build-tsan
+BUILD_MIN := build-min
 PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
             libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth
 
-.PHONY: run test bench deps build build-asan build-tsan format clean
+# The stages of `make test`, one a line: a name, then the shell command (run from this folder)
+# that builds and runs it. Every stage runs even when an earlier one failed; tests/run_stages.sh
+# prints one line per stage and a closing "N passed, N failed".
+define TEST_STAGES
+asan          $(MAKE) --no-print-directory build-asan && cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE "e2e|tsan"
+tsan          $(MAKE) --no-print-directory build-tsan && cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L tsan
+e2e           $(MAKE) --no-print-directory build && cd $(BUILD) && ctest --output-on-failure -L e2e
+no-test-deps  $(MAKE) --no-print-directory configure-minimal
+endef
+export TEST_STAGES
+
+.PHONY: run test bench deps configure build build-asan build-tsan configure-minimal format clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -20,8 +32,11 @@ deps:
 	    $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q --no-install-recommends $$missing; \
 	fi
 
-build: deps
+# The plain tree; `make run` builds only the clock in it, `make build` everything.
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
@@ -32,15 +47,19 @@ build-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULM_SANITIZE=thread >/dev/null
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target ulm_tsan_tests
 
-run: build
+# The clock and the command-line tool must configure with the test libraries absent: CMake is
+# told not to find them, and a dry run shows that both executables can be built from there.
+configure-minimal:
+	cmake -S . -B $(BUILD_MIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF --no-warn-unused-cli \
+	    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+	cmake --build $(BUILD_MIN) --target ulmclock ulmclock-cli -- -n >/dev/null
+
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock
 	./$(BUILD)/ulmclock
 
-# Unit and headless whole-program tests under ASan+UBSan, the threaded host under TSan,
-# then the real-window tests under Xvfb with the plain build.
-test: build build-asan build-tsan
-	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE "e2e|tsan"
-	cd $(BUILD_TSAN) && ctest --output-on-failure -L tsan
-	cd $(BUILD) && ctest --output-on-failure -L e2e
+test: deps
+	@bash tests/run_stages.sh
 
 bench: build
 	./$(BUILD)/tests/ulm_bench
@@ -49,4 +68,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN)
