@@ -15,13 +15,15 @@ runs=$1
 shift
 
 loops=()
+run=""
 stop_loops() {
     for pid in "${loops[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null; done
     loops=()
 }
 trap stop_loops EXIT
-trap 'exit 130' INT TERM
+# The command runs in the background so that a signal reaches this script at once.
+trap '[ -n "$run" ] && kill "$run" 2>/dev/null; exit 130' INT TERM
 for _ in 1 2; do
     sh -c 'while :; do :; done' &
     loops+=($!)
@@ -32,8 +34,11 @@ results=()
 failed=0
 for ((i = 1; i <= runs; ++i)); do
     start=$SECONDS
-    "$@" </dev/null
+    "$@" </dev/null &
+    run=$!
+    wait "$run"
     code=$?
+    run=""
     [ "$code" -ne 0 ] && failed=$((failed + 1))
     results+=("run $i: exit code $code in $((SECONDS - start)) s, load average $(cut -d' ' -f1-3 /proc/loadavg)")
     echo "===== ${results[-1]}"

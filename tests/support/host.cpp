@@ -1,8 +1,15 @@
 #include "host.h"
 
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <thread>
 
 namespace ulm::testing {
@@ -185,13 +192,58 @@ void HeadlessHost::close_window() {
     on_window_close();
 }
 
+namespace {
+
+// How long the threads of this process have been kept from running: runnable, but waiting for a
+// processor that other work held. On a loaded machine the runtime can go without a processor for
+// many seconds; that time says nothing about a fault, so waits do not count it.
+class StarvationMeter {
+  public:
+    StarvationMeter() : self_(static_cast<long>(syscall(SYS_gettid))), start_(read()) {}
+
+    // Since construction: the longest time any one thread (the waiting one aside) spent waiting
+    // for a processor. Zero where the kernel does not tell.
+    std::chrono::nanoseconds starved() const {
+        std::int64_t most = 0;
+        for (const auto& [tid, delay_ns] : read()) {
+            if (tid == self_) continue;
+            const auto before = start_.find(tid);
+            most = std::max(most, delay_ns - (before == start_.end() ? 0 : before->second));
+        }
+        return std::chrono::nanoseconds(most);
+    }
+
+  private:
+    // Thread id -> nanoseconds spent waiting on a run queue (second field of schedstat).
+    static std::map<long, std::int64_t> read() {
+        std::map<long, std::int64_t> delays;
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return delays;
+        while (const dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/schedstat");
+            std::int64_t on_cpu_ns = 0, waiting_ns = 0;
+            if (stat >> on_cpu_ns >> waiting_ns) delays[std::atol(entry->d_name)] = waiting_ns;
+        }
+        closedir(tasks);
+        return delays;
+    }
+
+    long self_;
+    std::map<long, std::int64_t> start_;
+};
+
+}  // namespace
+
 bool HeadlessHost::wait_until(const std::function<bool()>& condition,
                               std::chrono::milliseconds deadline) {
     using std::chrono::steady_clock;
     const auto quiet_limit = scaled(deadline);
+    const auto total_limit = quiet_limit * kDeadlinesAtMost;
+    const StarvationMeter meter;
     const auto start = steady_clock::now();
-    const auto end = start + quiet_limit * kDeadlinesAtMost;
     auto last_progress = start;
+    auto starved_at_progress = std::chrono::nanoseconds(0);
     Progress seen = progress();
     for (;;) {
         if (condition()) return true;
@@ -200,8 +252,16 @@ bool HeadlessHost::wait_until(const std::function<bool()>& condition,
         if (!(current == seen)) {
             seen = current;
             last_progress = now;
+            starved_at_progress = meter.starved();
+        } else if (now - last_progress > quiet_limit || now - start > total_limit) {
+            // Out of time by the clock on the wall; time the runtime spent waiting for a
+            // processor since then does not count.
+            const auto starved = meter.starved();
+            if (now - last_progress - (starved - starved_at_progress) > quiet_limit ||
+                now - start - starved > total_limit) {
+                return false;
+            }
         }
-        if (now - last_progress > quiet_limit || now > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

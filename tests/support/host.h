@@ -18,8 +18,10 @@
 // Waits poll and fail only when the run stops moving: a wait gives up once its deadline has
 // passed without progress (a new frame, a key taken from or added to the buffer, the end of the
 // run), or after four deadlines in all, so that a run that keeps redrawing without ever getting
-// there still fails. kDeadline is scaled for sanitizer builds and every deadline by
-// ULM_TEST_TIME_SCALE, so that a slow or loaded machine makes tests slower, never red.
+// there still fails. Time in which the runtime's threads were runnable but had no processor
+// (other work on a loaded machine) does not count. kDeadline is scaled for sanitizer builds and
+// every deadline by ULM_TEST_TIME_SCALE, so that a slow or loaded machine makes tests slower,
+// never red.
 #pragma once
 
 #include <atomic>
