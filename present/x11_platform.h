@@ -24,6 +24,9 @@ void service_window();
 // Window thread, first thing in every freeglut key callback: hands over the queued key events up
 // to the one being reported, so that Pause and Break keep their place among the other keys.
 void drain_before_key_callback();
+// Window thread, in a freeglut key callback after drain_before_key_callback: the key symbol of
+// the event being reported (Shift applied, Ctrl not), or 0 (NoSymbol) when it is not known.
+unsigned long reported_key_symbol();
 
 // Full screen and back, at most one window change per frame (freeglut loses changes made
 // together). begin_* make the first change now; advance_geometry makes the next one.
