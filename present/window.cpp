@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -458,8 +459,19 @@ void present_frame() {
     p.busy = false;
 }
 
+// A start that cannot show the window ends with exit code 1 and says why in one line, since a
+// user started from a menu or through make would otherwise see nothing at all.
+static int start_failed(const char* program, const std::string& failure) {
+    const char* slash = program ? std::strrchr(program, '/') : nullptr;
+    const char* name = slash ? slash + 1 : (program && *program ? program : "ulmclock");
+    std::fprintf(stderr, "%s: %s\n", name, failure.c_str());
+    return 1;
+}
+
 int run_window(int argc, char** argv) {
-    if (!x11::open_display_services()) return 1;
+    const char* program = argc > 0 ? argv[0] : nullptr;
+    std::string failure;
+    if (!x11::open_display_services(failure)) return start_failed(program, failure);
     window_thread = std::this_thread::get_id();
     glutInitErrorFunc(on_freeglut_error);
     glutInit(&argc, argv);
@@ -467,7 +479,11 @@ int run_window(int argc, char** argv) {
     glutInitWindowSize(640, 400);
     // Without a window manager an unplaced window sits at (-1, -1).
     glutInitWindowPosition(0, 0);
-    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return 1;
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        const char* display = std::getenv("DISPLAY");
+        return start_failed(program, std::string("display '") + (display ? display : "") +
+                                         "' offers no double-buffered RGBA OpenGL visual");
+    }
     glutCreateWindow("Untitled");
 
     const GLenum glew = glewInit();

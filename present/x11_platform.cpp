@@ -599,11 +599,17 @@ BoxAnswer XlibMessageBoxes::show(const std::string& title, const std::string& te
 
 }  // namespace
 
-bool open_display_services() {
+bool open_display_services(std::string& failure) {
     const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
+    if (!name || !*name) {
+        failure = "no display: DISPLAY is not set";
+        return false;
+    }
     Display* d = XOpenDisplay(name);
-    if (!d) return false;
+    if (!d) {
+        failure = std::string("cannot open display '") + name + "'";
+        return false;
+    }
     XCloseDisplay(d);
     install_error_handlers();
     // The pointer is read by other threads; store it as one atomic word.

@@ -7,11 +7,13 @@
 // getters (frame_thread reads cached atomics).
 #pragma once
 
+#include <string>
+
 namespace ulm::x11 {
 
-// Before freeglut starts: false when there is no display to open. On success the X11 message
-// boxes become the runtime's boxes.
-bool open_display_services();
+// Before freeglut starts: false when there is no display to open, with `failure` saying why. On
+// success the X11 message boxes become the runtime's boxes.
+bool open_display_services(std::string& failure);
 
 // After glutCreateWindow, with the window's GL context current: hooks the close request and the
 // key events on freeglut's connection, turns on detectable key repeat, installs the keyboard

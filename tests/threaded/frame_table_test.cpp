@@ -22,7 +22,7 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     ScreenImage& page = *rt().pages.display_page;
     PresentState& p = rt().present;
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
-    constexpr int kBuilds = 400;
+    constexpr int kBuilds = 120;
 
     std::atomic<bool> built_all{false};
     std::thread frame_side([&] {
@@ -38,8 +38,13 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     std::int64_t last_order = 0;
     int passes = 0, torn = 0, backwards = 0;
     std::uint32_t shown_colour = 0;
-    auto redisplay = [&] {
+    // A slow window: it keeps asking, but draws only after a few more builds, so that
+    // frame_thread fills every free frame and reuses Ready ones while the window looks at them.
+    std::int64_t draw_after = 0;
+    auto redisplay = [&](bool at_once) {
         if (!redraw_needed(p, false)) return;
+        if (!at_once && p.last_built_order.load() < draw_after) return;
+        draw_after = p.last_built_order.load() + 4;
         bool is_new = false;
         const int best = take_frame_to_show(p, is_new);
         if (best < 0) return;
@@ -52,12 +57,9 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
         finish_presentation(p, p.last_built_order.load(), false);
         ++passes;
     };
-    while (!built_all.load()) {
-        redisplay();
-        std::this_thread::yield();
-    }
+    while (!built_all.load()) redisplay(false);
     frame_side.join();
-    redisplay();
+    redisplay(true);
 
     EXPECT_GT(passes, 1);
     EXPECT_EQ(torn, 0);
