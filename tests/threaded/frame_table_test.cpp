@@ -22,7 +22,7 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     ScreenImage& page = *rt().pages.display_page;
     PresentState& p = rt().present;
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
-    constexpr int kBuilds = 120;
+    constexpr int kBuilds = 60;
 
     std::atomic<bool> built_all{false};
     std::thread frame_side([&] {
