@@ -76,6 +76,9 @@ namespace {
 // the lunar hand's its own.
 void draw_hand(double diff, double length, double disk_at, double disk_radius, float colour,
                bool line_colour_given) {
+    // At epochs far beyond the calendar the hand's angle cannot be computed (NaN). Such a hand
+    // is left out whole: without its disk the fill would have no border and flood the page.
+    if (!std::isfinite(diff)) return;
     const Direction d = direction(diff);
     const Point tip = hand_point(length, d);
     const Point disk = hand_point(disk_at, d);
@@ -108,6 +111,7 @@ void draw_moon_hand(double angle, float colour) {
 void draw_draconic_hand(double angle, float colour) {
     // Four diameters: the dashed pair marks total solar eclipses (node distance under 10
     // degrees), the solid pair the limit of partial ones (15.5). The hand itself is not drawn.
+    if (!std::isfinite(angle)) return;  // no angle, no limits to mark
     struct Limit {
         double offset;
         double radius;

@@ -69,6 +69,9 @@ struct PresentState {
     std::uint32_t page_texture = 0;
     std::int32_t texture_width = 0, texture_height = 0;  // stored (possibly padded) size
     bool busy = false;
+    // The last picture was drawn while the program was suspended and so never swapped in: the
+    // window still shows an older one until the next redraw after the resume.
+    bool unswapped_picture = false;
 };
 
 // Program thread: around a change of the display page's identity, size, text grid or font.
@@ -109,6 +112,19 @@ struct PaddedPixels {
 std::int32_t next_power_of_two(std::int32_t n);  // n itself when it is one; n >= 1
 PaddedPixels pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width,
                                  std::int32_t height);
+
+// The window side of the frame table (window thread; present/window.cpp). Every look at the
+// frames' states and orders happens under frame_choice_lock, since frame_thread may renumber a
+// Ready frame at any time.
+//   take_frame_to_show: picks the newest Ready frame (or keeps the Showing one) and marks the
+//     states. Returns the frame to draw or -1; is_new tells whether it replaces the one on show.
+//   redraw_needed: whether the window has something new to show: a newer frame, a change of
+//     its size or presentation, or a picture held back while suspended once the program runs.
+//   finish_presentation: the bookkeeping after a drawing; true when the buffers are to be
+//     swapped (not while suspended: the window keeps its last image then).
+int take_frame_to_show(PresentState& p, bool& is_new);
+bool redraw_needed(PresentState& p, bool suspended);
+bool finish_presentation(PresentState& p, std::int64_t built_order, bool suspended);
 
 // The window (present/window.cpp, X11 layer in present/x11_platform.cpp): freeglut start-up and
 // event loop on the calling (main) thread. Returns 1 at once when no display or display mode is

@@ -15,10 +15,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "present/present.h"
+#include "present/x11_keys.h"
 #include "present/x11_platform.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime.h"
@@ -282,48 +285,29 @@ void apply_mode_request(PresentState& p, int fw, int fh) {
     p.mode_request.store(-1, std::memory_order_release);
 }
 
-// Picks the newest Ready frame (or keeps the Showing one) and marks the states. Returns the
-// frame to draw or -1, and whether it differs from the one shown so far.
-int choose_frame(PresentState& p, bool& is_new) {
-    std::lock_guard<std::mutex> guard(p.frame_choice_lock);
-    int shown = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (p.frames[i].state.load(std::memory_order_acquire) == Showing) shown = i;
-    }
-    int best = -1;
-    std::int64_t best_order = shown >= 0 ? p.frames[shown].order : 0;
-    for (int i = 0; i < 3; ++i) {
-        if (p.frames[i].state.load(std::memory_order_acquire) == Ready &&
-            p.frames[i].order > best_order) {
-            best = i;
-            best_order = p.frames[i].order;
-        }
-    }
-    if (best < 0) best = shown;
-    is_new = best != shown;
-    if (best < 0 || !is_new) return best;
-    const std::int64_t order = p.frames[best].order;
-    for (auto& frame : p.frames) {
-        const std::int32_t state = frame.state.load(std::memory_order_acquire);
-        if (frame.order < order && (state == Ready || state == Showing)) {
-            frame.state.store(Empty, std::memory_order_release);
-        }
-    }
-    p.frames[best].state.store(Showing, std::memory_order_release);
-    return best;
-}
-
-void on_keyboard(unsigned char c, int, int) {
-    park_if_exiting();
+// A character key: the key it was, from the X event freeglut is reporting, since the character
+// it passes has Ctrl applied already.
+void on_character(unsigned char c, bool down) {
     x11::drain_before_key_callback();
     const int mods = glutGetModifiers();
-    on_char_key(c, (mods & GLUT_ACTIVE_CTRL) != 0, (mods & GLUT_ACTIVE_SHIFT) != 0, true);
+    const unsigned state = ((mods & GLUT_ACTIVE_CTRL) != 0 ? x11::kControlBit : 0u) |
+                           ((mods & GLUT_ACTIVE_SHIFT) != 0 ? x11::kShiftBit : 0u);
+    const std::optional<std::uint32_t> code =
+        x11::character_key_code(x11::reported_key_symbol(), c, state);
+    if (!code) return;
+    if (down) {
+        key_down(*code);
+    } else {
+        key_up(*code);
+    }
+}
+void on_keyboard(unsigned char c, int, int) {
+    park_if_exiting();
+    on_character(c, true);
 }
 void on_keyboard_up(unsigned char c, int, int) {
     park_if_exiting();
-    x11::drain_before_key_callback();
-    const int mods = glutGetModifiers();
-    on_char_key(c, (mods & GLUT_ACTIVE_CTRL) != 0, (mods & GLUT_ACTIVE_SHIFT) != 0, false);
+    on_character(c, false);
 }
 void on_special(int key, int, int) {
     park_if_exiting();
@@ -353,15 +337,42 @@ void on_reshape(int width, int height) {
     projection_valid = false;
 }
 
-// Whether the window has anything new to show: a frame newer than the one on show, or a change
-// of its size or presentation. Redrawing an unchanged picture would cost the idle process a
-// quarter of a core under a software renderer, for nothing visible; the window system asks for
-// the redraws it needs itself (it calls present_frame on an expose).
-static bool redraw_needed(const PresentState& p) {
-    if (p.mode_request.load(std::memory_order_acquire) != -1 || p.window_resized != 0 ||
-        x11::geometry_pending()) {
-        return true;
+int take_frame_to_show(PresentState& p, bool& is_new) {
+    std::lock_guard<std::mutex> guard(p.frame_choice_lock);
+    int shown = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (p.frames[i].state.load(std::memory_order_acquire) == Showing) shown = i;
     }
+    int best = -1;
+    std::int64_t best_order = shown >= 0 ? p.frames[shown].order : 0;
+    for (int i = 0; i < 3; ++i) {
+        if (p.frames[i].state.load(std::memory_order_acquire) == Ready &&
+            p.frames[i].order > best_order) {
+            best = i;
+            best_order = p.frames[i].order;
+        }
+    }
+    if (best < 0) best = shown;
+    is_new = best != shown;
+    if (best < 0 || !is_new) return best;
+    const std::int64_t order = p.frames[best].order;
+    for (auto& frame : p.frames) {
+        const std::int32_t state = frame.state.load(std::memory_order_acquire);
+        if (frame.order < order && (state == Ready || state == Showing)) {
+            frame.state.store(Empty, std::memory_order_release);
+        }
+    }
+    p.frames[best].state.store(Showing, std::memory_order_release);
+    return best;
+}
+
+// Redrawing an unchanged picture would cost the idle process a quarter of a core under a
+// software renderer, for nothing visible; the window system asks for the redraws it needs
+// itself (it calls present_frame on an expose).
+bool redraw_needed(PresentState& p, bool suspended) {
+    if (p.mode_request.load(std::memory_order_acquire) != -1 || p.window_resized != 0) return true;
+    if (p.unswapped_picture && !suspended) return true;
+    std::lock_guard<std::mutex> guard(p.frame_choice_lock);
     std::int64_t shown_order = -1;
     for (const DisplayFrame& frame : p.frames) {
         if (frame.state.load(std::memory_order_acquire) == Showing) {
@@ -376,10 +387,17 @@ static bool redraw_needed(const PresentState& p) {
     return false;
 }
 
+bool finish_presentation(PresentState& p, std::int64_t built_order, bool suspended) {
+    p.last_shown_order = built_order;
+    p.unswapped_picture = suspended;
+    return !suspended;
+}
+
 void redisplay_tick(int) {
     park_if_exiting();
     x11::service_window();
-    if (redraw_needed(rt().present)) glutPostRedisplay();
+    const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
+    if (x11::geometry_pending() || redraw_needed(rt().present, suspended)) glutPostRedisplay();
     const int period = static_cast<int>(1000.0 / 60.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     int next = period - 4;
@@ -394,7 +412,7 @@ void present_frame() {
     p.busy = true;
 
     bool is_new = false;
-    const int best = choose_frame(p, is_new);
+    const int best = take_frame_to_show(p, is_new);
     if (best < 0) {
         p.busy = false;
         return;
@@ -436,13 +454,24 @@ void present_frame() {
     // Pass 5: the bars beside or above and below a page that keeps its aspect.
     draw_bars(r, ww, wh);
 
-    p.last_shown_order = built;
-    if ((rt().life.suspended.load(std::memory_order_acquire) & 1) == 0) glutSwapBuffers();
+    const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
+    if (finish_presentation(p, built, suspended)) glutSwapBuffers();
     p.busy = false;
 }
 
+// A start that cannot show the window ends with exit code 1 and says why in one line, since a
+// user started from a menu or through make would otherwise see nothing at all.
+static int start_failed(const char* program, const std::string& failure) {
+    const char* slash = program ? std::strrchr(program, '/') : nullptr;
+    const char* name = slash ? slash + 1 : (program && *program ? program : "ulmclock");
+    std::fprintf(stderr, "%s: %s\n", name, failure.c_str());
+    return 1;
+}
+
 int run_window(int argc, char** argv) {
-    if (!x11::open_display_services()) return 1;
+    const char* program = argc > 0 ? argv[0] : nullptr;
+    std::string failure;
+    if (!x11::open_display_services(failure)) return start_failed(program, failure);
     window_thread = std::this_thread::get_id();
     glutInitErrorFunc(on_freeglut_error);
     glutInit(&argc, argv);
@@ -450,7 +479,11 @@ int run_window(int argc, char** argv) {
     glutInitWindowSize(640, 400);
     // Without a window manager an unplaced window sits at (-1, -1).
     glutInitWindowPosition(0, 0);
-    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return 1;
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        const char* display = std::getenv("DISPLAY");
+        return start_failed(program, std::string("display '") + (display ? display : "") +
+                                         "' offers no double-buffered RGBA OpenGL visual");
+    }
     glutCreateWindow("Untitled");
 
     const GLenum glew = glewInit();

@@ -25,6 +25,7 @@
 #undef min
 #undef max
 
+#include "present/x11_keys.h"
 #include "present/x11_platform.h"
 #include "runtime/keyboard.h"
 #include "runtime/lifecycle.h"
@@ -230,7 +231,11 @@ bool reported_by_freeglut(int characters, KeySym sym) {
 struct Translated {
     bool lock_changed = false;  // the event may have changed a lock state
     bool reported = false;      // freeglut calls one of its key callbacks for it
+    KeySym sym = NoSymbol;      // the symbol X chose for it (Shift applied, Ctrl not)
 };
+
+// The symbol of the key event freeglut is reporting now, NoSymbol when it was not found.
+KeySym reported_sym = NoSymbol;
 
 // Hands the runtime what freeglut does not: Pause, Break and Shift+Tab; keeps the lock and
 // modifier states.
@@ -246,17 +251,21 @@ Translated translate_key_event(XKeyEvent& ev) {
     Translated result;
     result.reported = reported_by_freeglut(characters, shifted);
     result.lock_changed = sym == XK_Caps_Lock || sym == XK_Num_Lock;
+    result.sym = shifted;
 
     if (shifted == XK_ISO_Left_Tab && !result.reported) {
         // Shift+Tab gives no characters on X, so freeglut drops it; a PC keyboard gives Tab.
-        on_char_key(9, (ev.state & ControlMask) != 0, true, press);
+        const std::uint32_t tab = character_key_code(shifted, 9, ev.state).value_or(9);
+        if (press) {
+            key_down(tab);
+        } else {
+            key_up(tab);
+        }
         return result;
     }
 
-    if (press && (sym == XK_Pause || sym == XK_Break)) {
+    if (const std::uint32_t system_code = press ? system_key_code(sym, shifted, ev.state) : 0) {
         // Break is decided at the press: Ctrl may well be released first.
-        const std::uint32_t system_code =
-            (sym == XK_Break || (ev.state & ControlMask) != 0) ? keycode::kBreak : keycode::kPause;
         system_key_down[code] = system_code;
         on_system_key(system_code, +1);
         return result;
@@ -590,11 +599,17 @@ BoxAnswer XlibMessageBoxes::show(const std::string& title, const std::string& te
 
 }  // namespace
 
-bool open_display_services() {
+bool open_display_services(std::string& failure) {
     const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
+    if (!name || !*name) {
+        failure = "no display: DISPLAY is not set";
+        return false;
+    }
     Display* d = XOpenDisplay(name);
-    if (!d) return false;
+    if (!d) {
+        failure = std::string("cannot open display '") + name + "'";
+        return false;
+    }
     XCloseDisplay(d);
     install_error_handlers();
     // The pointer is read by other threads; store it as one atomic word.
@@ -651,10 +666,19 @@ void drain_before_key_callback() {
     // The queue holds the event being reported now, perhaps after events freeglut has no
     // callback for (Pause, Break, the lock keys): hand those over first, so that a Pause
     // typed just before a key is seen before it.
+    reported_sym = NoSymbol;
     XKeyEvent ev;
     while (pop_key_event(ev)) {
-        if (translate_key_event(ev).reported) break;
+        const Translated translated = translate_key_event(ev);
+        if (translated.reported) {
+            reported_sym = translated.sym;
+            break;
+        }
     }
+}
+
+unsigned long reported_key_symbol() {
+    return reported_sym;
 }
 
 void begin_full_screen() {

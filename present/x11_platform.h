@@ -7,11 +7,13 @@
 // getters (frame_thread reads cached atomics).
 #pragma once
 
+#include <string>
+
 namespace ulm::x11 {
 
-// Before freeglut starts: false when there is no display to open. On success the X11 message
-// boxes become the runtime's boxes.
-bool open_display_services();
+// Before freeglut starts: false when there is no display to open, with `failure` saying why. On
+// success the X11 message boxes become the runtime's boxes.
+bool open_display_services(std::string& failure);
 
 // After glutCreateWindow, with the window's GL context current: hooks the close request and the
 // key events on freeglut's connection, turns on detectable key repeat, installs the keyboard
@@ -24,6 +26,9 @@ void service_window();
 // Window thread, first thing in every freeglut key callback: hands over the queued key events up
 // to the one being reported, so that Pause and Break keep their place among the other keys.
 void drain_before_key_callback();
+// Window thread, in a freeglut key callback after drain_before_key_callback: the key symbol of
+// the event being reported (Shift applied, Ctrl not), or 0 (NoSymbol) when it is not known.
+unsigned long reported_key_symbol();
 
 // Full screen and back, at most one window change per frame (freeglut loses changes made
 // together). begin_* make the first change now; advance_geometry makes the next one.

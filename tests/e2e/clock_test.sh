@@ -122,6 +122,23 @@ pause)
     wait_until 30 press_until_ended || fail "a key did not end the program"
     expect_exit 0
     ;;
+type-ahead)
+    # Typed ahead at the year prompt and paused at once: the picture drawn while the program was
+    # suspended shows in the window after the resume, though the page changes no more.
+    start_clock
+    expect_intro
+    answer "" 29
+    expect_screen cells 2 10 "Ann\\x82e AAAA (- pour avant JC) ("
+    # One xdotool for the digits and Pause, so that Pause follows them within milliseconds. The
+    # short rest lets the frame with the digits be built while suspended, as when a user pauses
+    # for a moment; Shift resumes.
+    xdotool key --delay 5 1 2 3 4 Pause || fail "xdotool key"
+    sleep 0.3
+    xdotool key shift || fail "xdotool key"
+    wait_until 30 row_has 2 "? 1234\\xdb" || fail "after the resume: $(cat "$WORK/reading.txt")"
+    "$TOOL" close "$WIN" || fail "cannot send the close request"
+    expect_exit 0
+    ;;
 *)
     fail "unknown case"
     ;;

@@ -54,14 +54,25 @@ wait_for_dialog() {
     wait_until 20 focus_is "$DIALOG" || fail "the dialog did not take the focus"
 }
 
+# Standard error holds exactly one line, and it contains $1.
+one_error_line_with() {
+    [ "$(wc -l <"$WORK/program.log")" = 1 ] && grep -qF -- "$1" "$WORK/program.log"
+}
+
 if [ "$CASE" = no-display ]; then
-    # Without a display the start fails cleanly with exit code 1: no DISPLAY, or one that
-    # cannot be opened.
+    # Without a display the start fails cleanly with exit code 1 and one line on standard error
+    # saying what failed: no DISPLAY, one that cannot be opened, a screen without OpenGL.
     for display in "" ":9999"; do
-        DISPLAY=$display "$PROGRAM" "$WORK" >"$WORK/program.log" 2>&1 &
+        DISPLAY=$display "$PROGRAM" "$WORK" >/dev/null 2>"$WORK/program.log" &
         PROGRAM_PID=$!
         expect_exit 1
+        one_error_line_with "${display:-DISPLAY}" || fail "no one-line message for DISPLAY='$display'"
     done
+    start_xvfb -extension GLX
+    "$PROGRAM" "$WORK" >/dev/null 2>"$WORK/program.log" &
+    PROGRAM_PID=$!
+    expect_exit 1
+    one_error_line_with "$DISPLAY" || fail "no one-line message for a screen without OpenGL"
     PASSED=1
     echo "PASS ($CASE)"
     exit 0
@@ -133,6 +144,13 @@ break)
     start_program
     focus "$WIN"
     xdotool key ctrl+Pause
+    expect_exit 0
+    ;;
+scroll-break)
+    # Ctrl+Scroll Lock is Break on a PC keyboard: it ends the program with 0 as well.
+    start_program
+    focus "$WIN"
+    xdotool key ctrl+Scroll_Lock
     expect_exit 0
     ;;
 key-repeat)

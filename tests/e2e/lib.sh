@@ -56,11 +56,13 @@ expect_exit() {
     [ "$rc" = "$1" ] || fail "exit code $rc, expected $1"
 }
 
+# start_xvfb [OPTION...]: further options go to Xvfb (e.g. -extension GLX for a screen without
+# OpenGL).
 start_xvfb() {
     local n
     for n in $(seq 90 199); do
         [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset "$@" >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         # Another test may have taken the same number a moment earlier: then ours exits.
         if wait_until 20 xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null &&

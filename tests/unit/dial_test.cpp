@@ -1,4 +1,5 @@
 // The dial picture: ring points, texts on the grid, hands, disks, hub and the draconic lines.
+#include <algorithm>
 #include <cmath>
 
 #include "clock/clock.h"
@@ -135,6 +136,36 @@ TEST_F(DialTest, PictureAtThirteenHoursPutsTheSolarHandBetween12And14) {
     clear_screen(0, 0, 0);
     draw_clock(state);
     EXPECT_EQ(at(195, 120), 15);
+}
+
+// Far beyond the calendar no hand angle can be computed: the hands leave nothing on the page
+// (neither disk nor fill), and the dial and its texts are drawn as at any other epoch.
+TEST_F(DialTest, HandsThatCannotBeComputedDrawNothing) {
+    for (float year : {1e20f, -1e20f}) {
+        SCOPED_TRACE(year);
+        ClockState state;
+        state.day = 1;
+        state.month = 1;
+        state.year = year;
+        state.day_fraction = 13.0 / 24;
+        day_count_from_epoch(state);
+        compute_hands(state);
+        ASSERT_TRUE(std::isnan(state.sun_angle));
+        ASSERT_TRUE(std::isnan(state.moon_angle));
+        clear_screen(0, 0, 0);
+        draw_clock(state);
+        const std::vector<std::uint8_t> bytes = testing::page_bytes(page());
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 14), 0);  // no lunar hand or disk
+        // Mostly black: the ring, spokes, hub and texts, nothing flooded.
+        EXPECT_GT(std::count(bytes.begin(), bytes.end(), 0),
+                  static_cast<long>(bytes.size() * 9 / 10));
+        EXPECT_EQ(page_text(page(), 2, 2, 27), std::string(kAttribution));
+        EXPECT_EQ(page_text(page(), 3, 1, 7), "  1. 1.");
+        EXPECT_EQ(page_text(page(), 2, 40, 2), "24");
+        EXPECT_EQ(page_text(page(), 28, 40, 2), "12");
+        EXPECT_EQ(pixel(327, 240), 3);   // hub
+        EXPECT_TRUE(near(15, 210, 15));  // ring
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // display-mode cycle.
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "host.h"
 #include "test_support.h"
@@ -149,6 +150,52 @@ TEST_F(FrameTest, OneMoreFrameThenBuildOnRequestOnly) {
     build_frame();
     EXPECT_EQ(p().auto_display.load(), 0);
     EXPECT_EQ(frame(2).state.load(), Ready);
+}
+
+// The window side: a redisplay pass draws only when there is something new to show, so an idle
+// prompt costs nothing; a picture drawn while suspended is not swapped in, and is shown at the
+// first pass after the resume even though no newer frame was built.
+TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
+    auto suspended = [] { return (rt().life.suspended.load() & 1) != 0; };
+    int shown = -1;
+    // One redisplay pass with the drawing it asks for: whether the buffers were swapped, or
+    // nothing when nothing was drawn.
+    auto pass = [&]() -> std::optional<bool> {
+        if (!redraw_needed(p(), suspended())) return std::nullopt;
+        bool is_new = false;
+        shown = take_frame_to_show(p(), is_new);
+        if (shown < 0) return std::nullopt;
+        return finish_presentation(p(), p().last_built_order.load(), suspended());
+    };
+    EXPECT_EQ(pass(), std::nullopt);  // nothing built yet
+    build_frame();
+    EXPECT_EQ(pass(), true);
+    build_frame();  // an unchanged page
+    EXPECT_EQ(pass(), std::nullopt);
+
+    // Text typed ahead reaches the page, then Pause: the next frame is built while suspended.
+    page().pixels[640 + 8] = 15;
+    on_system_key(keycode::kPause, +1);
+    build_frame();
+    EXPECT_EQ(pass(), false);  // drawn but held back
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(frame(shown).pixels[640 + 8], default_palette[15]);
+    EXPECT_EQ(pass(), std::nullopt);  // and not drawn again while suspended
+    build_frame();
+    EXPECT_EQ(pass(), std::nullopt);
+
+    key_down(keycode::kLeftShift);  // resumes
+    ASSERT_FALSE(suspended());
+    EXPECT_EQ(pass(), true);
+    EXPECT_EQ(frame(shown).pixels[640 + 8], default_palette[15]);
+    EXPECT_EQ(pass(), std::nullopt);
+
+    // A window resized or a display mode asked for is redrawn without a new frame.
+    p().window_resized = 1;
+    EXPECT_TRUE(redraw_needed(p(), false));
+    p().window_resized = 0;
+    p().mode_request = FullScreenStretched;
+    EXPECT_TRUE(redraw_needed(p(), false));
 }
 
 TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {

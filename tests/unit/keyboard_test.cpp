@@ -3,6 +3,9 @@
 #include <functional>
 #include <random>
 
+#include <X11/keysym.h>
+
+#include "present/x11_keys.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -131,6 +134,110 @@ TEST_F(KeyboardTest, KeysTranslateIntoBufferEntries) {
         EXPECT_EQ(read_key(), "");
         EXPECT_FALSE(suspended());
         EXPECT_FALSE(exit_requested());
+    }
+}
+
+// Key events as X reports them: the key's own symbol, the symbol chosen for the event (Shift
+// applied, Ctrl not), the character X made of it (Ctrl applied) and the modifier state; the
+// modifiers are also held as their special keys report them. The window layer hands Pause and
+// Break on as system keys, every other key through its character.
+TEST_F(KeyboardTest, XKeyEventsFollowTheKeyTable) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> modifiers;
+        unsigned state;
+        unsigned long base, sym;
+        unsigned char character;
+        std::vector<std::pair<int, int>> stored;
+        std::string read;
+        bool ends = false, pauses = false;
+    };
+    // X's modifier bits (X11/X.h clashes with the test framework's names).
+    const unsigned ctrl = x11::kControlBit, shift = x11::kShiftBit, mod1 = 1u << 3, mod2 = 1u << 4;
+    const unsigned long no_symbol = 0;
+    const std::string none;
+    const Case cases[] = {
+        {"Enter", {}, 0, XK_Return, XK_Return, 13, {{13, 28}}, "\r"},
+        {"Ctrl+Enter", {kLeftCtrl}, ctrl, XK_Return, XK_Return, 13, {{10, 28}}, "\n"},
+        {"Ctrl+keypad Enter", {kRightCtrl}, ctrl, XK_KP_Enter, XK_KP_Enter, 13, {{10, 28}}, "\n"},
+        {"Ctrl+M", {kLeftCtrl}, ctrl, XK_m, XK_m, 13, {{13, 50}}, "\r"},
+        {"Ctrl+Shift+M", {kLeftCtrl, kLeftShift}, ctrl | shift, XK_m, XK_M, 13, {{13, 50}}, "\r"},
+        {"Ctrl+Space", {kLeftCtrl}, ctrl, XK_space, XK_space, 0, {{32, 57}}, " "},
+        {"Ctrl+2", {kLeftCtrl}, ctrl, XK_2, XK_2, 0, {{0, 3}}, std::string("\0\x03", 2)},
+        {"Ctrl+at",
+         {kLeftCtrl, kRightShift},
+         ctrl | shift,
+         XK_2,
+         XK_at,
+         0,
+         {{0, 3}},
+         std::string("\0\x03", 2)},
+        {"Ctrl+grave", {kLeftCtrl}, ctrl, XK_grave, XK_grave, 0, {}, none},
+        {"Ctrl+Tab", {kLeftCtrl}, ctrl, XK_Tab, XK_Tab, 9, {{0, 148}}, std::string("\0\x94", 2)},
+        {"Ctrl+Shift+Tab",
+         {kLeftCtrl, kLeftShift},
+         ctrl | shift,
+         XK_Tab,
+         XK_ISO_Left_Tab,
+         9,
+         {{0, 148}},
+         std::string("\0\x94", 2)},
+        {"Shift+Tab",
+         {kLeftShift},
+         shift,
+         XK_Tab,
+         XK_ISO_Left_Tab,
+         9,
+         {{0, 15}},
+         std::string("\0\x0f", 2)},
+        {"Ctrl+I", {kLeftCtrl}, ctrl, XK_i, XK_i, 9, {{9, 23}}, "\t"},
+        {"Ctrl+Backspace", {kLeftCtrl}, ctrl, XK_BackSpace, XK_BackSpace, 8, {{127, 14}}, "\x7f"},
+        {"Ctrl+H", {kLeftCtrl}, ctrl, XK_h, XK_h, 8, {{8, 35}}, "\b"},
+        {"Ctrl+3 (X gives Escape)", {kLeftCtrl}, ctrl, XK_3, XK_3, 27, {}, none},
+        {"Ctrl+8 (X gives 127)", {kLeftCtrl}, ctrl, XK_8, XK_8, 127, {}, none},
+        {"Ctrl+left bracket",
+         {kLeftCtrl},
+         ctrl,
+         XK_bracketleft,
+         XK_bracketleft,
+         27,
+         {{27, 26}},
+         "\x1b"},
+        {"Delete", {}, 0, XK_Delete, XK_Delete, 127, {{0, 83}}, std::string("\0S", 2)},
+        {"Ctrl+Delete",
+         {kLeftCtrl},
+         ctrl,
+         XK_Delete,
+         XK_Delete,
+         127,
+         {{0, 147}},
+         std::string("\0\x93", 2)},
+        {"keypad 1 with Num Lock", {}, mod2, XK_KP_End, XK_KP_1, '1', {{'1', 2}}, "1"},
+        {"Alt+a", {kLeftAlt}, mod1, XK_a, XK_a, 'a', {{0, 30}}, std::string("\0\x1e", 2)},
+        {"accented letter", {}, 0, XK_eacute, XK_eacute, 233, {{233, 0}}, "\xe9"},
+        {"unknown symbol, Ctrl+A", {kLeftCtrl}, ctrl, no_symbol, no_symbol, 1, {{1, 30}}, "\x01"},
+        {"unknown symbol, NUL", {kLeftCtrl}, ctrl, no_symbol, no_symbol, 0, {}, none},
+        {"Ctrl+Scroll Lock", {kLeftCtrl}, ctrl, XK_Scroll_Lock, XK_Scroll_Lock, 0, {}, none, true},
+        {"Ctrl+Pause", {kRightCtrl}, ctrl, XK_Pause, XK_Break, 0, {}, none, true},
+        {"Pause", {}, 0, XK_Pause, XK_Pause, 0, {}, none, false, true},
+        {"Scroll Lock alone", {}, 0, XK_Scroll_Lock, XK_Scroll_Lock, 0, {}, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_runtime(&boxes, &clock);
+        init_keyboard_state(system_keyboard);
+        for (std::uint32_t m : c.modifiers) key_down(m);
+        if (const std::uint32_t system = x11::system_key_code(c.base, c.sym, c.state)) {
+            on_system_key(system, +1);
+            on_system_key(system, -1);
+        } else if (auto code = x11::character_key_code(c.sym, c.character, c.state)) {
+            key_down(*code);
+            key_up(*code);
+        }
+        EXPECT_EQ(entries(), c.stored);
+        EXPECT_EQ(read_key(), c.read);
+        EXPECT_EQ(exit_requested(), c.ends);
+        EXPECT_EQ(suspended(), c.pauses);
     }
 }
 
