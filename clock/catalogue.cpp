@@ -184,8 +184,8 @@ EclipseFamily eclipse_family(EclipseKind kind) {
 
 bool stronger_eclipse(EclipseKind a, EclipseKind b) {
     // Within a family the kinds are declared from the strongest down.
-    return eclipse_family(a) == eclipse_family(b) && a != EclipseKind::NoEclipse &&
-           (b == EclipseKind::NoEclipse || static_cast<int>(a) < static_cast<int>(b));
+    return a != EclipseKind::NoEclipse && b != EclipseKind::NoEclipse &&
+           eclipse_family(a) == eclipse_family(b) && static_cast<int>(a) < static_cast<int>(b);
 }
 
 std::vector<EclipseEvent> eclipse_events(const std::vector<EclipseStop>& stops) {

@@ -9,6 +9,9 @@
 //   - Eclipses: the decision whether the hands show a solar or lunar eclipse, and the two
 //     status-line texts of each kind (printing them is the caller's business).
 //
+//   - The eclipse catalogue: the stops the animation makes, found without drawing (a plain
+//     scan that takes every step and a fast one that passes over the steps that cannot stop),
+//     and the stops grouped into eclipses.
 //   - The program itself: run_clock (introduction, epoch dialog, main cycle), the dial picture
 //     (draw_clock) and the animation, statement by statement with end_of_statement after each.
 //

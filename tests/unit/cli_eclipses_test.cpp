@@ -135,8 +135,9 @@ TEST(CliEclipsesTest, BadInputIsOneLineOnStandardErrorAndNothingElse) {
 }
 
 TEST(CliEclipsesTest, AReaderThatGoesAwayEndsTheListingQuietly) {
-    // Fifteen thousand years of stops; the reader takes one line.
-    const testing::CliRun run = run_cli("eclipses --from -5000-01-01 --to 9999-12-31", "head -n 1");
+    // Two thousand years of stops, megabytes of text; the reader takes one line.
+    const testing::CliRun run =
+        run_cli("eclipses --from 1000-01-01 --to 2999-12-31 --format csv", "head -n 1");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "");
 }

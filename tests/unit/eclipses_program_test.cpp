@@ -124,6 +124,7 @@ struct Case {
     const char* direction;
     int count;
     const char* cli_arguments;
+    bool shows_midnight = false;  // one of the stops shows ' 24: 0'
 };
 
 // Each epoch lies shortly before (or after, going backwards) an eclipse, so the animation gets
@@ -132,7 +133,7 @@ const Case kCases[] = {
     // Forwards from near today: a total solar eclipse, then a lunar one across midnight.
     {"2026", "8", "12", "13:00", "+", 8, "--from '2026-08-12 13:00'"},
     // Backwards from the small hours: the stop a hair before midnight shows ' 24: 0'.
-    {"2026", "2", "17", "02:00", "-", 6, "--from '2026-02-17 02:00' --backward"},
+    {"2026", "2", "17", "02:00", "-", 6, "--from '2026-02-17 02:00' --backward", true},
     // The far past, backwards: a year too wide for its four places.
     {"-1001", "10", "20", "00:00", "-", 4, "--from '-1001-10-20 00:00' --backward"},
     // The far future, forwards, off the half-hour grid.
@@ -167,9 +168,7 @@ TEST_P(EclipsesAgainstAnimationCase, ListsTheStopsTheAnimationMakes) {
         EXPECT_EQ(row[8], utf8_of_screen(screen[i].line2));
         midnight = midnight || screen[i].time == " 24: 0";
     }
-    if (std::string(c.time) == "02:00") {
-        EXPECT_TRUE(midnight);
-    }
+    EXPECT_EQ(midnight, c.shows_midnight);
     answer("s");
 }
 
