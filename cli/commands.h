@@ -40,6 +40,14 @@ struct EpochText {
 // Throws UsageError, naming the text and what is wrong, for anything else.
 EpochText parse_epoch(const std::string& text);
 
+// The day count of an epoch exactly as the clock's dialog makes it from the same answers, with
+// one difference: the dialog cannot take year 0 (it keeps today's year), here year 0 is the
+// astronomical year 0, 1 BC.
+double epoch_day_count(const EpochText& epoch);
+
+// ulmclock-cli eclipses (cli/eclipses.cpp).
+void register_eclipses(CLI::App& app);
+
 // Adds every command to the application (cli/commands.cpp).
 void register_commands(CLI::App& app);
 

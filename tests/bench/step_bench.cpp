@@ -30,10 +30,8 @@ void fresh_mode12_page() {
 // What run_animation does between two looks at the keyboard.
 void animation_step(ClockState& state) {
     clear_screen(0, 0, 0);
-    state.day_count = state.day_count + static_cast<double>(state.step_hours / 24.0f);
-    compute_hands(state);
-    date_from_day_count(state, DayNumberWidth::Double);
-    time_from_day_count(state);
+    step_clock(state);
+    dial_date_and_time(state);
     draw_clock(state);
     report_eclipses(state);
 }
