@@ -33,6 +33,9 @@ class Clock {
     virtual std::int64_t calendar_seconds() = 0;
     // Local broken-down time of t; false when it cannot be converted.
     virtual bool local_time(std::int64_t t, std::tm& out) = 0;
+    // Sleeps until the calendar reaches whole second t, or returns at once when it has. It may
+    // also return early (the default sleeps 1 ms): callers read calendar_seconds again.
+    virtual void sleep_until_second(std::int64_t t);
 };
 
 // Writes each box to standard error; OK boxes answer Ok, Yes/No boxes answer Yes.
@@ -42,14 +45,17 @@ class StderrMessageBoxes final : public MessageBoxes {
                    bool system_modal) override;
 };
 
-// std::chrono::steady_clock from process start, time() and localtime_r().
+// std::chrono::steady_clock from process start, the real-time clock and localtime_r().
 class SystemClock final : public Clock {
   public:
     std::uint32_t run_time_ms() override;
     std::int64_t calendar_seconds() override;
     bool local_time(std::int64_t t, std::tm& out) override;
+    void sleep_until_second(std::int64_t t) override;
 };
 
+// The process's services. They are never destroyed: runtime threads may still use them while
+// the process's static objects are destroyed at exit.
 StderrMessageBoxes& stderr_message_boxes();
 SystemClock& system_clock();
 
