@@ -122,6 +122,26 @@ pause)
     wait_until 30 press_until_ended || fail "a key did not end the program"
     expect_exit 0
     ;;
+key-burst-break)
+    # 2,000 keys back to back during the animation, then Ctrl+Break: the window layer may drop
+    # ordinary keys of the burst, never the Break, so the program ends with exit code 0 within a
+    # few seconds. Three rounds, each with a fresh program.
+    burst=$(printf 'k %.0s' $(seq 1 2000))
+    for round in 1 2 3; do
+        start_clock
+        wait_until 30 row_has 29 "Tiper la touche *Enter*" || fail "round $round: no introduction"
+        enter_epoch 2026 3 18 13:00 "Ce n'est pas une ann\\x82e bisextile"
+        answer a 29
+        expect_screen lines 2 1 " + = avenir, - = pass\\x82" 3 1 "? \\xdb"
+        answer + 3
+        # shellcheck disable=SC2086
+        xdotool key --delay 0 $burst || fail "xdotool key"
+        xdotool key ctrl+Pause || fail "xdotool key"
+        wait_until 5 program_ended || fail "round $round: still running 5 s after Ctrl+Break"
+        expect_exit 0
+        echo "round $round: ended after Ctrl+Break"
+    done
+    ;;
 *)
     fail "unknown case"
     ;;
