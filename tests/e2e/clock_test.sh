@@ -134,9 +134,14 @@ key-burst-break)
         answer a 29
         expect_screen lines 2 1 " + = avenir, - = pass\\x82" 3 1 "? \\xdb"
         answer + 3
+        # The program is held while the keys arrive, so that the window thread meets the whole
+        # burst at once, as a busy machine would make it: Xlib then reads hundreds of key events
+        # in one go, far more than the window's key queue holds.
+        kill -STOP "$PROGRAM_PID"
         # shellcheck disable=SC2086
         xdotool key --delay 0 $burst || fail "xdotool key"
         xdotool key ctrl+Pause || fail "xdotool key"
+        kill -CONT "$PROGRAM_PID"
         wait_until 5 program_ended || fail "round $round: still running 5 s after Ctrl+Break"
         expect_exit 0
         echo "round $round: ended after Ctrl+Break"
