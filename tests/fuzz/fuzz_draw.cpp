@@ -47,11 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in(data, size);
 
     // The page before: a pattern of every colour.
-    static std::vector<std::uint8_t> before(kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x)
-            before[y * kWidth + x] = static_cast<std::uint8_t>((x * 7 + y * 3) & 15);
-    }
+    static const std::vector<std::uint8_t> before = [] {
+        std::vector<std::uint8_t> pattern(kWidth * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                pattern[y * kWidth + x] = static_cast<std::uint8_t>((x * 7 + y * 3) & 15);
+            }
+        }
+        return pattern;
+    }();
     std::memcpy(p.pixels, before.data(), before.size());
 
     p.view_x1 = in.take<std::int16_t>();
@@ -115,18 +119,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The view as the drawing code limits it to the page.
     const int x1 = std::clamp(p.view_x1, 0, kWidth), x2 = std::clamp(p.view_x2 + 1, 0, kWidth);
     const int y1 = std::clamp(p.view_y1, 0, kHeight), y2 = std::clamp(p.view_y2 + 1, 0, kHeight);
+    // Row by row: the parts left and right of the view (all of a row outside it) as they were,
+    // the part inside free of values above 15, eight pixels at a time.
     for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint8_t v = p.pixels[y * kWidth + x];
-            const bool inside = x >= x1 && x < x2 && y >= y1 && y < y2;
-            if (inside) {
-                ULM_FUZZ_CHECK(v < 16, "value %d at (%d, %d)", v, x, y);
-            } else {
-                ULM_FUZZ_CHECK(v == before[y * kWidth + x],
-                               "(%d, %d) outside the view (%d, %d)-(%d, %d) changed", x, y,
-                               p.view_x1, p.view_y1, p.view_x2, p.view_y2);
-            }
+        const std::uint8_t* row = p.pixels + y * kWidth;
+        const std::uint8_t* was = before.data() + y * kWidth;
+        const bool in_rows = y >= y1 && y < y2;
+        const int from = in_rows ? x1 : 0, to = in_rows ? std::max(x1, x2) : 0;
+        ULM_FUZZ_CHECK(
+            std::memcmp(row, was, from) == 0 && std::memcmp(row + to, was + to, kWidth - to) == 0,
+            "row %d changed outside the view (%d, %d)-(%d, %d)", y, p.view_x1, p.view_y1, p.view_x2,
+            p.view_y2);
+        int x = from;
+        for (; x + 8 <= to; x += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, row + x, 8);
+            ULM_FUZZ_CHECK((eight & 0xF0F0F0F0F0F0F0F0u) == 0, "a value above 15 in row %d", y);
         }
+        for (; x < to; ++x) ULM_FUZZ_CHECK(row[x] < 16, "value %d at (%d, %d)", row[x], x, y);
     }
     return 0;
 }
