@@ -6,8 +6,12 @@ BUILD    := build
 BUILD_SAN := build-asan
 BUILD_TSAN := build-tsan
 BUILD_MIN := build-min
+BUILD_FUZZ := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := text_to_number number_format input_field draw
 PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
-            libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth
+            libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth \
+            clang libclang-rt-14-dev
 
 # The stages of `make test`, one a line: a name, then the shell command (run from this folder)
 # that builds and runs it. Every stage runs even when an earlier one failed; tests/run_stages.sh
@@ -20,7 +24,7 @@ no-test-deps  $(MAKE) --no-print-directory configure-minimal
 endef
 export TEST_STAGES
 
-.PHONY: run test bench deps configure build build-asan build-tsan configure-minimal format clean
+.PHONY: run test bench fuzz deps configure build build-asan build-tsan configure-minimal format clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -64,8 +68,28 @@ test: deps
 bench: build
 	./$(BUILD)/tests/ulm_bench
 
+# Each fuzz target for FUZZ_SECONDS under libFuzzer with ASan+UBSan (clang, a tree of its own).
+# New inputs collect in $(BUILD_FUZZ)/corpus/TARGET, beside the committed corpus they start from;
+# an input that breaks an invariant is saved as $(BUILD_FUZZ)/crash-TARGET-* and stops the run.
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	    -DULM_SANITIZE=address,undefined -DULM_FUZZ=ON >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(addprefix ulm_fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
+	    log=$(BUILD_FUZZ)/fuzz-$$t.log; \
+	    if ! ASAN_OPTIONS=detect_leaks=0 $(BUILD_FUZZ)/tests/fuzz/ulm_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
+	            -print_final_stats=1 -artifact_prefix=$(BUILD_FUZZ)/crash-$$t- \
+	            $(BUILD_FUZZ)/corpus/$$t tests/fuzz/corpus/$$t >$$log 2>&1; then \
+	        tail -n 40 $$log; echo "fuzz $$t: FAILED (log $$log)"; exit 1; \
+	    fi; \
+	    runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$log); \
+	    cov=$$(grep -o 'cov: [0-9]* ft: [0-9]*' $$log | tail -n 1); \
+	    echo "fuzz $$t: $$runs executions in $(FUZZ_SECONDS) s, $$cov, corpus $$(ls $(BUILD_FUZZ)/corpus/$$t | wc -l) new inputs"; \
+	done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_FUZZ)

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -80,7 +81,9 @@ std::int32_t next_power_of_two(std::int32_t n) {
 PaddedPixels pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width,
                                  std::int32_t height) {
     PaddedPixels out;
-    if (width <= 0 || height <= 0) return out;
+    // A side above 2^30 has no power of two to widen to within the integer: nothing to upload.
+    constexpr std::int32_t kLargestSide = 1 << 30;
+    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return out;
     out.width = next_power_of_two(width);
     out.height = next_power_of_two(height);
     const std::size_t tw = static_cast<std::size_t>(out.width);
@@ -162,7 +165,7 @@ void create_page_texture(const DisplayFrame& frame) {
     PaddedPixels padded = pad_to_power_of_two(frame.pixels.data(), frame.width, frame.height);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, padded.width, padded.height, 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, padded.pixels.data());
-    if (glGetError() == GL_NO_ERROR) {
+    if (glGetError() == GL_NO_ERROR && !padded.pixels.empty()) {
         p.texture_width = padded.width;
         p.texture_height = padded.height;
         return;
@@ -320,6 +323,22 @@ void on_special_up(int key, int, int) {
     on_special_key(key, false);
 }
 
+// freeglut calls the callbacks from C: an exception must not travel through it. An allocation that
+// fails in one (the padded copy of a texture, a frame's texture) ends the process the way the
+// runtime's other out-of-memory failures do.
+template <auto Callback>
+struct Guarded;
+template <class... Args, void (*Callback)(Args...)>
+struct Guarded<Callback> {
+    static void call(Args... args) {
+        try {
+            Callback(args...);
+        } catch (const std::bad_alloc&) {
+            fail_out_of_memory();
+        }
+    }
+};
+
 // The clock asks no mouse questions; the callbacks exist so that freeglut reports nothing else.
 void on_mouse(int, int, int, int) {}
 void on_motion(int, int) {}
@@ -402,7 +421,7 @@ void redisplay_tick(int) {
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     int next = period - 4;
     if (next <= 0) next = 1;
-    glutTimerFunc(static_cast<unsigned>(next), redisplay_tick, 0);
+    glutTimerFunc(static_cast<unsigned>(next), Guarded<redisplay_tick>::call, 0);
 }
 
 void present_frame() {
@@ -496,17 +515,17 @@ int run_window(int argc, char** argv) {
     // After the GL driver registered its own exit handlers, so that this one runs before them.
     std::atexit(on_process_exit);
 
-    glutDisplayFunc(present_frame);
-    glutTimerFunc(8, redisplay_tick, 0);
-    glutKeyboardFunc(on_keyboard);
-    glutKeyboardUpFunc(on_keyboard_up);
-    glutSpecialFunc(on_special);
-    glutSpecialUpFunc(on_special_up);
+    glutDisplayFunc(Guarded<present_frame>::call);
+    glutTimerFunc(8, Guarded<redisplay_tick>::call, 0);
+    glutKeyboardFunc(Guarded<on_keyboard>::call);
+    glutKeyboardUpFunc(Guarded<on_keyboard_up>::call);
+    glutSpecialFunc(Guarded<on_special>::call);
+    glutSpecialUpFunc(Guarded<on_special_up>::call);
     glutMouseFunc(on_mouse);
     glutMotionFunc(on_motion);
     glutPassiveMotionFunc(on_motion);
     glutMouseWheelFunc(on_wheel);
-    glutReshapeFunc(on_reshape);
+    glutReshapeFunc(Guarded<on_reshape>::call);
     glutMainLoop();
     return 0;
 }

@@ -26,6 +26,7 @@
 #undef max
 
 #include "present/x11_keys.h"
+#include "present/key_queue.h"
 #include "present/x11_platform.h"
 #include "runtime/keyboard.h"
 #include "runtime/lifecycle.h"
@@ -76,25 +77,30 @@ Bool destroy_notify_hook(Display* d, XEvent* re, xEvent* ev) {
 // ---------------------------------------------------------------------------------------------
 // Key events: copied in order from inside Xlib, translated later on a glut timer.
 // ---------------------------------------------------------------------------------------------
-// A ring of key events, window thread only (the hook runs on it too).
-std::array<XKeyEvent, 128> key_queue;
-std::size_t key_queue_head = 0, key_queue_count = 0;
+// Window thread only (the hook runs on it too).
+KeyEventQueue<XKeyEvent, 128> key_queue;
+// Keycodes whose unshifted symbol is Pause or Break, found when the window is attached: the hook
+// runs under Xlib's lock and cannot look symbols up itself.
+std::array<bool, 256> system_keycode{};
 
 Bool key_hook(Display* d, XEvent* re, xEvent* ev) {
     const int type = ev->u.u.type & 0x7f;
     const Bool keep = (type == KeyPress ? original_key_press : original_key_release)(d, re, ev);
-    if (keep && key_queue_count < key_queue.size()) {
-        key_queue[(key_queue_head + key_queue_count++) % key_queue.size()] = re->xkey;
-    }
+    if (keep) key_queue.push(re->xkey, system_keycode[re->xkey.keycode & 0xff]);
     return keep;
 }
 
 bool pop_key_event(XKeyEvent& ev) {
-    if (key_queue_count == 0) return false;
-    ev = key_queue[key_queue_head];
-    key_queue_head = (key_queue_head + 1) % key_queue.size();
-    --key_queue_count;
-    return true;
+    return key_queue.pop(ev);
+}
+
+void find_system_keycodes(Display* d) {
+    int first = 0, last = 0;
+    XDisplayKeycodes(d, &first, &last);
+    for (int code = std::max(first, 0); code <= std::min(last, 255); ++code) {
+        const KeySym sym = XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0);
+        system_keycode[static_cast<std::size_t>(code)] = sym == XK_Pause || sym == XK_Break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -625,6 +631,7 @@ void attach_window() {
     owner_window.store(glut_window, std::memory_order_release);
 
     install_error_handlers();
+    find_system_keycodes(d);
 
     wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
     wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "runtime/lifecycle.h"
@@ -134,6 +135,16 @@ void raise_error(std::int32_t n) {
     if (n <= 0) n = 5;
     r.errors.pending_error.store(n, std::memory_order_relaxed);
     r.life.pending_event.store(1, std::memory_order_release);
+}
+
+void fail_out_of_memory() {
+    // 518 is the one out-of-memory number that names no allocation site of the clock's own.
+    try {
+        raise_error(518);
+    } catch (const std::bad_alloc&) {
+        // Not even the box's texts could be made: end without a message.
+    }
+    exit_process(0);
 }
 
 void show_error_dialog() {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +29,40 @@ void sleep_ms(int ms) {
 // Ends a runtime thread of the headless host; caught by the thread's top function only.
 struct HostedThreadEnd {};
 
+// Which runtime thread this is, as its bit in Lifecycle::quiet_threads (0: none of them).
+enum QuietBit : std::uint32_t { kProgramQuiet = 1, kEventTimerQuiet = 2, kFrameQuiet = 4 };
+constexpr std::uint32_t kAllQuiet = kProgramQuiet | kEventTimerQuiet | kFrameQuiet;
+thread_local std::uint32_t this_runtime_thread = 0;
+
+void mark_quiet() {
+    if (this_runtime_thread != 0) {
+        rt().life.quiet_threads.fetch_or(this_runtime_thread, std::memory_order_acq_rel);
+    }
+}
+
 // A runtime thread with nothing left to do: in the host it ends, in the process it sleeps until
 // the process ends.
 [[noreturn]] void leave_runtime_thread() {
     if (rt().life.hosted) throw HostedThreadEnd{};
+    mark_quiet();
     for (;;) sleep_ms(16);
+}
+
+// The top of every runtime thread: where a hosted thread's end lands, and where an allocation
+// failure that nothing below handled becomes the runtime's out-of-memory end instead of an
+// uncaught exception. A thread whose loop returns touches nothing any more.
+template <class Body>
+void run_runtime_thread(std::uint32_t quiet_bit, Body&& body) {
+    this_runtime_thread = quiet_bit;
+    try {
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            fail_out_of_memory();
+        }
+    } catch (const HostedThreadEnd&) {
+    }
+    mark_quiet();
 }
 
 [[noreturn]] void hosted_exit(int code) {
@@ -77,7 +107,7 @@ void prepare_runtime(int argc, char** argv, KeyboardSource& keyboard) {
 }
 
 void program_thread_main(ProgramBody body) {
-    try {
+    run_runtime_thread(kProgramQuiet, [body] {
         set_floating_point_mode();
         struct sigaction action {};
         action.sa_handler = &on_arithmetic_fault;
@@ -86,16 +116,15 @@ void program_thread_main(ProgramBody body) {
         body();
         // A body that runs off its end has ended like one that calls end_program.
         end_program();
-    } catch (const HostedThreadEnd&) {
-    }
+    });
 }
 
-// The top of event_timer_thread and frame_thread: where a hosted thread's end lands.
-void runtime_thread(void (*loop)()) {
-    try {
-        loop();
-    } catch (const HostedThreadEnd&) {
-    }
+void event_timer_thread_main() {
+    run_runtime_thread(kEventTimerQuiet, &event_timer_thread);
+}
+
+void frame_thread_top() {
+    run_runtime_thread(kFrameQuiet, &frame_thread_main);
 }
 
 }  // namespace
@@ -106,11 +135,16 @@ int start_runtime(int argc, char** argv, ProgramBody body) {
     // frame_thread counts as started before the program thread runs, so that the program's
     // first mode switch already waits for page_lock instead of racing the first build.
     rt().present.frame_thread_started.store(true, std::memory_order_release);
+    rt().life.threads_started.store(true, std::memory_order_release);
     std::thread(program_thread_main, body).detach();
-    std::thread(runtime_thread, &event_timer_thread).detach();
-    std::thread(runtime_thread, &frame_thread_main).detach();
+    std::thread(event_timer_thread_main).detach();
+    std::thread(frame_thread_top).detach();
     // 14.
-    return run_window(argc, argv);
+    const int code = run_window(argc, argv);
+    // The window could not start, and the program already runs: its threads must stop before
+    // main returns and the process's static objects are destroyed under them.
+    quiet_runtime_threads();
+    return code;
 }
 
 HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
@@ -121,8 +155,8 @@ HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
     HostedThreads threads;
     rt().present.frame_thread_started.store(true, std::memory_order_release);
     threads.program = std::thread(program_thread_main, body);
-    threads.event_timer = std::thread(runtime_thread, &event_timer_thread);
-    threads.frame = std::thread(runtime_thread, &frame_thread_main);
+    threads.event_timer = std::thread(event_timer_thread_main);
+    threads.frame = std::thread(frame_thread_top);
     return threads;
 }
 
@@ -152,6 +186,8 @@ void statement_hook(std::uint32_t line) {
 void park_program_thread() {
     Lifecycle& life = rt().life;
     life.stopped_threads.fetch_or(1, std::memory_order_acq_rel);
+    // From here on the thread only reads the lifecycle flags, which live as long as the process.
+    mark_quiet();
     // stop_program is already set unless the program parks itself (end_program, the error
     // dialog's No); shutdown then sets it within one pass of frame_thread.
     while (!life.stop_program.load(std::memory_order_acquire)) {
@@ -217,6 +253,24 @@ void event_timer_thread() {
         }
         if (life.process_exiting.load(std::memory_order_acquire)) return;
         // No timed events are ever defined, so there are no due times to check.
+    }
+}
+
+void quiet_runtime_threads() {
+    Lifecycle& life = rt().life;
+    if (!life.threads_started.load(std::memory_order_acquire)) return;
+    life.process_exiting.store(true, std::memory_order_release);
+    if (this_runtime_thread != kProgramQuiet) {
+        // The program thread parks at its next statement, or within 10 ms in a line input.
+        life.stop_program.store(1, std::memory_order_release);
+        life.pending_event.store(1, std::memory_order_release);
+    }
+    // A thread held up in a message box is not waited for longer than this.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while ((life.quiet_threads.load(std::memory_order_acquire) | this_runtime_thread) !=
+               kAllQuiet &&
+           std::chrono::steady_clock::now() < deadline) {
+        sleep_ms(1);
     }
 }
 

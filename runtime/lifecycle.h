@@ -25,6 +25,10 @@ int start_runtime(int argc, char** argv, ProgramBody body);
 [[noreturn]] void end_program();
 [[noreturn]] void shutdown();
 void on_window_close();
+// Before the process ends (exit_process, a failed start): asks the program thread to park and
+// waits, a second at most, until the runtime threads other than the caller have parked or ended,
+// so that none of them still runs while the process's static objects are destroyed.
+void quiet_runtime_threads();
 void on_arithmetic_fault(int signal_number);
 // Idles in 1 ms steps and acknowledges the shutdown (bit 2 of stopped_threads).
 void event_timer_thread();

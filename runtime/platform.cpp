@@ -1,5 +1,8 @@
 #include "runtime/platform.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -26,9 +29,24 @@ std::uint32_t SystemClock::run_time_ms() {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+void Clock::sleep_until_second(std::int64_t /*t*/) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The calendar and the sleep read the same clock: time() may follow a coarser clock that turns
+// over a scheduler tick late, and the sleep would then wake too early and go round again.
 std::int64_t SystemClock::calendar_seconds() {
-    std::time_t t = std::time(nullptr);
-    return t == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(t);
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return -1;
+    return static_cast<std::int64_t>(now.tv_sec);
+}
+
+void SystemClock::sleep_until_second(std::int64_t t) {
+    // An absolute sleep on the real-time clock wakes at the boundary itself, also when the
+    // clock is set meanwhile; a signal only ends it early.
+    const timespec boundary{static_cast<std::time_t>(t), 0};
+    const int failed = clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &boundary, nullptr);
+    if (failed != 0 && failed != EINTR) Clock::sleep_until_second(t);
 }
 
 bool SystemClock::local_time(std::int64_t t, std::tm& out) {
@@ -41,18 +59,18 @@ void SystemSleeper::sleep_ms(int ms) {
 }
 
 StderrMessageBoxes& stderr_message_boxes() {
-    static StderrMessageBoxes boxes;
-    return boxes;
+    static StderrMessageBoxes* const boxes = new StderrMessageBoxes();
+    return *boxes;
 }
 
 SystemClock& system_clock() {
-    static SystemClock clock;
-    return clock;
+    static SystemClock* const clock = new SystemClock();
+    return *clock;
 }
 
 SystemSleeper& system_sleeper() {
-    static SystemSleeper sleeper;
-    return sleeper;
+    static SystemSleeper* const sleeper = new SystemSleeper();
+    return *sleeper;
 }
 
 }  // namespace ulm

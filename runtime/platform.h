@@ -34,6 +34,9 @@ class Clock {
     virtual std::int64_t calendar_seconds() = 0;
     // Local broken-down time of t; false when it cannot be converted.
     virtual bool local_time(std::int64_t t, std::tm& out) = 0;
+    // Sleeps until the calendar reaches whole second t, or returns at once when it has. It may
+    // also return early (the default sleeps 1 ms): callers read calendar_seconds again.
+    virtual void sleep_until_second(std::int64_t t);
 };
 
 // The runtime's own short pauses on the program thread: the line input's 10 ms before each look
@@ -53,12 +56,13 @@ class StderrMessageBoxes final : public MessageBoxes {
                    bool system_modal) override;
 };
 
-// std::chrono::steady_clock from process start, time() and localtime_r().
+// std::chrono::steady_clock from process start, the real-time clock and localtime_r().
 class SystemClock final : public Clock {
   public:
     std::uint32_t run_time_ms() override;
     std::int64_t calendar_seconds() override;
     bool local_time(std::int64_t t, std::tm& out) override;
+    void sleep_until_second(std::int64_t t) override;
 };
 
 // std::this_thread::sleep_for.
@@ -67,6 +71,8 @@ class SystemSleeper final : public Sleeper {
     void sleep_ms(int ms) override;
 };
 
+// The process's services. They are never destroyed: runtime threads may still use them while
+// the process's static objects are destroyed at exit.
 StderrMessageBoxes& stderr_message_boxes();
 SystemClock& system_clock();
 SystemSleeper& system_sleeper();

@@ -31,6 +31,7 @@ void set_exit_handler(ExitHandler handler) {
 void exit_process(int code) {
     rt().life.process_exiting.store(true, std::memory_order_release);
     if (ExitHandler handler = exit_handler.load()) handler(code);
+    quiet_runtime_threads();
     std::exit(code);
 }
 

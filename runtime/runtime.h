@@ -57,6 +57,11 @@ struct Lifecycle {
     std::atomic<std::uint8_t> exit_requested{0};
     std::atomic<std::uint32_t> close_requested{0};
     std::atomic<std::uint32_t> stopped_threads{0};  // 1 program thread parked, 2 event timer done
+    // Set before the runtime threads start; afterwards `quiet_threads` tells which of them will
+    // touch nothing any more (1 program thread parked, 2 event timer ended, 4 frame_thread ended),
+    // which the process waits for before it ends.
+    std::atomic<bool> threads_started{false};
+    std::atomic<std::uint32_t> quiet_threads{0};
 };
 
 struct ErrorState {
@@ -116,6 +121,10 @@ const char* error_message(std::int32_t n);
 void show_error_dialog();
 // Ends the process (or, in the headless host, the program run) with the given code.
 [[noreturn]] void exit_process(int code);
+// An allocation failed where no site of its own handles it (the top of a runtime thread, a
+// window callback): the critical "Out of memory" box, then the end of the process with exit
+// code 0, as with the runtime's other out-of-memory failures.
+[[noreturn]] void fail_out_of_memory();
 
 // ---------------------------------------------------------------------------------------------
 // The statement boundary (runtime/lifecycle.cpp)

@@ -15,7 +15,10 @@ void establish_time_base() {
     std::int64_t t1 = 0;
     if (t0 != -1) {
         // Start exactly on a whole second so that the tick count agrees with the wall clock.
+        // Sleeping until the boundary, not reading the calendar in a tight loop: that cost a
+        // whole core for up to a second at every start.
         do {
+            clock.sleep_until_second(t0 + 1);
             t1 = clock.calendar_seconds();
         } while (t1 == t0);
     }

@@ -138,6 +138,30 @@ type-ahead)
     wait_until 30 row_has 2 "? 1234\\xdb" || fail "after the resume: $(cat "$WORK/reading.txt")"
     "$TOOL" close "$WIN" || fail "cannot send the close request"
     expect_exit 0
+key-burst-break)
+    # 2,000 keys back to back during the animation, then Ctrl+Break: the window layer may drop
+    # ordinary keys of the burst, never the Break, so the program ends with exit code 0 within a
+    # few seconds. Three rounds, each with a fresh program.
+    burst=$(printf 'k %.0s' $(seq 1 2000))
+    for round in 1 2 3; do
+        start_clock
+        wait_until 30 row_has 29 "Tiper la touche *Enter*" || fail "round $round: no introduction"
+        enter_epoch 2026 3 18 13:00 "Ce n'est pas une ann\\x82e bisextile"
+        answer a 29
+        expect_screen lines 2 1 " + = avenir, - = pass\\x82" 3 1 "? \\xdb"
+        answer + 3
+        # The program is held while the keys arrive, so that the window thread meets the whole
+        # burst at once, as a busy machine would make it: Xlib then reads hundreds of key events
+        # in one go, far more than the window's key queue holds.
+        kill -STOP "$PROGRAM_PID"
+        # shellcheck disable=SC2086
+        xdotool key --delay 0 $burst || fail "xdotool key"
+        xdotool key ctrl+Pause || fail "xdotool key"
+        kill -CONT "$PROGRAM_PID"
+        wait_until 5 program_ended || fail "round $round: still running 5 s after Ctrl+Break"
+        expect_exit 0
+        echo "round $round: ended after Ctrl+Break"
+    done
     ;;
 *)
     fail "unknown case"

@@ -195,6 +195,23 @@ end-program)
     wait_until 30 press_until_ended || fail "a key did not end the program"
     expect_exit 0
     ;;
+texture-out-of-memory)
+    # A GL without textures of other sizes than powers of two makes the window widen the page
+    # into a copy, and that allocation fails: the out-of-memory box, then exit code 0.
+    export MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two
+    # The widened page is 1024 x 512 x 4 bytes = 2 MiB; the frames (640 x 480 x 4) are smaller
+    # and built on frame_thread anyway.
+    export ULM_E2E_FAIL_ALLOCATIONS_FROM=2000000
+    "$PROGRAM" "$WORK" >"$WORK/program.log" 2>&1 &
+    PROGRAM_PID=$!
+    wait_until 30 find_window '^Critical Error #18$' || fail "no out-of-memory box"
+    BOX=$WIN
+    grep -q 'terminate called' "$WORK/program.log" && fail "an uncaught exception"
+    program_ended && fail "the program ended before the box was answered"
+    xdotool windowfocus --sync "$BOX" 2>/dev/null
+    xdotool key Return
+    expect_exit 0
+    ;;
 alt-enter)
     # Alt+Enter: full screen covering the whole screen (stretched, then with aspect, nearest and
     # linear), and the fifth press returns to the 640 x 480 window with the page unchanged.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <random>
 
 #include "host.h"
@@ -117,6 +118,12 @@ void critical_error() {
     std::raise(SIGFPE);
     print_text("after", true);
     end_program();
+}
+
+// An allocation that fails where nothing handles it, as a std::vector would report it.
+void allocation_failure() {
+    start_mode12();
+    throw std::bad_alloc();
 }
 
 // Echoes every key it reads while the test throws events at it.
@@ -357,6 +364,18 @@ TEST_F(HostTest, CriticalErrorsEndWithExitCodeZero) {
         EXPECT_EQ(host.boxes.shown[0].buttons, BoxButtons::Ok);
         EXPECT_EQ(host.page_text(1, 1, 5), "     ");
     }
+}
+
+TEST_F(HostTest, AnAllocationFailureEndsWithTheOutOfMemoryBoxAndExitCodeZero) {
+    reset_shared();
+    HeadlessHost host;
+    host.start(allocation_failure);
+    EXPECT_EQ(host.wait_for_exit(), 0);
+    ASSERT_EQ(host.boxes.shown.size(), 1u);
+    EXPECT_EQ(host.boxes.shown[0].title, "Critical Error #18");
+    EXPECT_EQ(host.boxes.shown[0].text, "Out of memory");
+    EXPECT_EQ(host.boxes.shown[0].buttons, BoxButtons::Ok);
+    EXPECT_EQ(host.page_text(30, 1, 25), std::string(25, ' '));
 }
 
 TEST_F(HostTest, EveryKeyArrivesOnceAndInOrderThroughTheBuffer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "present/present.h"
@@ -102,6 +103,20 @@ TEST(PowerOfTwoPadding, PowerOfTwoSidesStayAsTheyAre) {
     EXPECT_EQ(wide.pixels[480 * 1024 + 640], page[479 * 640 + 639]);
     EXPECT_EQ(wide.pixels[481 * 1024 + 0], 0u);
     EXPECT_EQ(wide.pixels[0 * 1024 + 641], 0u);
+}
+
+TEST(PowerOfTwoPadding, SidesWithoutALargerPowerOfTwoGiveNothing) {
+    // No power of two above 2^30 fits the integer: the padded rows would be narrower than the
+    // frame's. Nothing is read from the pixels (one pixel stands for the whole frame here).
+    const std::uint32_t pixel = 7;
+    for (const auto& [w, h] :
+         {std::pair{(1 << 30) + 1, 1}, std::pair{1, (1 << 30) + 1},
+          std::pair{0x7FFFFFFF, 0x7FFFFFFF}, std::pair{0, 5}, std::pair{-3, 2}}) {
+        const PaddedPixels padded = pad_to_power_of_two(&pixel, w, h);
+        EXPECT_TRUE(padded.pixels.empty()) << w << " x " << h;
+        EXPECT_EQ(padded.width, 0);
+        EXPECT_EQ(padded.height, 0);
+    }
 }
 
 }  // namespace

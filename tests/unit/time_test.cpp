@@ -1,6 +1,7 @@
 // The time base, the emulated timer tick count and date_text.
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include "test_support.h"
 
@@ -78,6 +79,66 @@ TEST_F(TimeTest, TimeBaseStartsOnTheNextWholeSecond) {
     EXPECT_EQ(stepping.calendar_reads, 5);  // kept reading until the second changed
     EXPECT_EQ(rt().time.start_clock, 740u);
     EXPECT_EQ(rt().time.start_ms_of_day, (7u * 3600 + 30 * 60) * 1000);
+}
+
+// A calendar that only moves on while the caller sleeps: sleep_until_second wakes early
+// `early_wakes` times (as a signal would end it), then at the boundary asked for.
+class SleepingClock final : public Clock {
+  public:
+    std::int64_t calendar = 0;
+    int calendar_reads = 0;
+    int early_wakes = 0;
+    std::vector<std::int64_t> sleeps;  // the seconds asked for
+    std::uint32_t ms = 0;
+    std::uint32_t ms_at_next_second = 0;
+
+    std::uint32_t run_time_ms() override { return ms; }
+    std::int64_t calendar_seconds() override {
+        ++calendar_reads;
+        return calendar;
+    }
+    bool local_time(std::int64_t t, std::tm& out) override {
+        std::time_t tt = static_cast<std::time_t>(t);
+        return gmtime_r(&tt, &out) != nullptr;
+    }
+    void sleep_until_second(std::int64_t t) override {
+        sleeps.push_back(t);
+        if (early_wakes > 0) {
+            --early_wakes;
+            return;
+        }
+        calendar = t;
+        ms = ms_at_next_second;
+    }
+};
+
+TEST_F(TimeTest, TimeBaseSleepsUntilTheBoundaryInsteadOfReadingTheCalendarRoundAndRound) {
+    for (int early_wakes : {0, 2}) {
+        SCOPED_TRACE(early_wakes);
+        SleepingClock sleeping;
+        sleeping.calendar = utc(2026, 3, 18, 7, 29, 59);
+        sleeping.early_wakes = early_wakes;
+        sleeping.ms = 20;
+        sleeping.ms_at_next_second = 985;
+        use(sleeping);
+        establish_time_base();
+        // One read before and one after each sleep, every sleep aimed at the same boundary.
+        const std::vector<std::int64_t> boundary(early_wakes + 1, utc(2026, 3, 18, 7, 30, 0));
+        EXPECT_EQ(sleeping.sleeps, boundary);
+        EXPECT_EQ(sleeping.calendar_reads, early_wakes + 2);
+        EXPECT_EQ(rt().time.start_clock, 985u);
+        EXPECT_EQ(rt().time.start_ms_of_day, (7u * 3600 + 30 * 60) * 1000);
+    }
+}
+
+TEST(SystemClockTest, SleepEndsOnTheSecondTheCalendarThenReads) {
+    // The calendar and the sleep must read one clock: a calendar that turned over later than the
+    // sleep woke would send the start into a second sleep, a whole second more.
+    SystemClock& clock = system_clock();
+    const std::int64_t t0 = clock.calendar_seconds();
+    ASSERT_NE(t0, -1);
+    clock.sleep_until_second(t0 + 1);
+    EXPECT_GE(clock.calendar_seconds(), t0 + 1);
 }
 
 TEST_F(TimeTest, WithoutCalendarTheTimeBaseStartsAtOnceFromLocalTimeZero) {
