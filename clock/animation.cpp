@@ -6,6 +6,17 @@
 
 namespace ulm {
 
+void step_clock(ClockState& state) {
+    // The step quotient is formed in single: 0.5 / 24 is 0.020833334, widened to double.
+    state.day_count = state.day_count + static_cast<double>(state.step_hours / 24.0f);
+    compute_hands(state);
+}
+
+void dial_date_and_time(ClockState& state) {
+    date_from_day_count(state, DayNumberWidth::Double);
+    time_from_day_count(state);
+}
+
 [[noreturn]] void run_animation(ClockState& state) {
     // The direction; an empty answer asks again, anything but '+' or '-' keeps the clock still.
     for (;;) {
@@ -29,14 +40,9 @@ namespace ulm {
     for (;;) {
         clear_screen(0, 0, 0);
         end_of_statement(__LINE__);
-        // The step quotient is formed in single: 0.5 / 24 is 0.020833334, widened to double.
-        state.day_count = state.day_count + static_cast<double>(state.step_hours / 24.0f);
+        step_clock(state);
         end_of_statement(__LINE__);
-        compute_hands(state);
-        end_of_statement(__LINE__);
-        date_from_day_count(state, DayNumberWidth::Double);
-        end_of_statement(__LINE__);
-        time_from_day_count(state);
+        dial_date_and_time(state);
         end_of_statement(__LINE__);
         draw_clock(state);
         end_of_statement(__LINE__);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "screen/screen.h"
 
@@ -130,6 +131,73 @@ struct EclipseLines {
 EclipseLines eclipse_lines(EclipseKind kind);
 
 // ---------------------------------------------------------------------------------------------
+// The animation's step (clock/animation.cpp)
+// ---------------------------------------------------------------------------------------------
+// One half-hour step as the animation takes it: day_count advances by step_hours / 24, the
+// quotient formed in single (0.5 / 24 is 0.020833334) and added in double, and the hands follow.
+// Every consumer of the step (the animation, the eclipse catalogue, the benchmarks) goes through
+// this, so they all land on the same day counts bit for bit.
+void step_clock(ClockState& state);
+// The date and time that the animation's dial shows for day_count: the date with the day
+// number held at double width, then the time of day.
+void dial_date_and_time(ClockState& state);
+
+// ---------------------------------------------------------------------------------------------
+// The eclipse catalogue (clock/catalogue.cpp)
+// ---------------------------------------------------------------------------------------------
+// Every stop that the animation would make from a start day_count, without drawing anything,
+// and the same stops grouped into eclipses.
+//
+//   CatalogueScan scan{.start_day_count = d, .step_hours = 0.5f, .end_day_count = d + 365};
+//   std::vector<EclipseStop> stops = eclipse_stops(scan);
+//   std::vector<EclipseEvent> events = eclipse_events(stops);
+
+// One stop: the animation's step number (1 is the first step after the start, whose own
+// picture is not a stop), the day count it shows and what it reports.
+struct EclipseStop {
+    std::int64_t step = 0;
+    double day_count = 0;
+    EclipseKind kind = EclipseKind::NoEclipse;
+    bool operator==(const EclipseStop&) const = default;
+};
+
+// Beyond this distance from the reference instant (about 23,000 years) the hands and the
+// calendar lose their meaning in the clock's arithmetic; a scan never steps past it.
+inline constexpr double kCatalogueDayLimit = 0x1p23;
+
+struct CatalogueScan {
+    double start_day_count = 0;  // the epoch the animation starts from
+    float step_hours = 0.5f;     // +0.5 forwards, -0.5 backwards (anything else: no stops)
+    // The scan covers the steps whose day count does not pass this one in the direction of
+    // the steps (inclusive); infinite for no end. It also ends at kCatalogueDayLimit.
+    double end_day_count = 0;
+    std::int64_t max_stops = 0;  // ends after this many stops; 0: no limit
+};
+
+// The fast scan: jumps over the steps where the hands cannot show an eclipse and steps one by
+// one through the rest, replaying the animation's day counts exactly.
+std::vector<EclipseStop> eclipse_stops(const CatalogueScan& scan);
+// The reference: every step taken and tested, as the animation does. Same result, far slower.
+std::vector<EclipseStop> eclipse_stops_plain(const CatalogueScan& scan);
+
+enum class EclipseFamily : std::uint8_t { Solar, Lunar };
+// The family of an eclipse kind (NoEclipse counts as lunar; it never stands in a stop).
+EclipseFamily eclipse_family(EclipseKind kind);
+// Whether `a` is a stronger eclipse than `b` of the same family: total, partial, penumbral.
+bool stronger_eclipse(EclipseKind a, EclipseKind b);
+
+// One eclipse: consecutive stops of one family, each within one day of the one before. First
+// and last are in the order of the scan (the latest stop comes first in a backward scan).
+struct EclipseEvent {
+    EclipseFamily family = EclipseFamily::Solar;
+    EclipseKind strongest = EclipseKind::NoEclipse;
+    std::int64_t stop_count = 0;
+    EclipseStop first, last;
+    bool operator==(const EclipseEvent&) const = default;
+};
+std::vector<EclipseEvent> eclipse_events(const std::vector<EclipseStop>& stops);
+
+// ---------------------------------------------------------------------------------------------
 // The program (clock/program.cpp, clock/dial.cpp, clock/animation.cpp)
 // ---------------------------------------------------------------------------------------------
 // The clock program: the runtime runs it on its program thread. It never returns; it ends in
@@ -139,6 +207,18 @@ EclipseLines eclipse_lines(EclipseKind kind);
 // Clears the page and asks year, month, day and Greenwich time, with today's date at 13:00 as
 // the defaults; sets year, month, day and day_fraction.
 void enter_epoch(ClockState& state);
+
+// How the epoch dialog reads a typed time answer. Empty: the default, 13 hours. BadFormat: too
+// short (three characters or fewer, or four with a colon third), the dialog warns and asks
+// again. Otherwise the hour is the first character (of four) or the first two (of five or more)
+// plus the last two as minutes / 60, in extended precision stored double; OutOfRange when that
+// lies outside 0 to 24 hours (asked again without a word).
+enum class TimeAnswer : std::uint8_t { Empty, Accepted, BadFormat, OutOfRange };
+TimeAnswer read_time_answer(const RtString& typed, double& hour);
+// Stores the dialog's accepted answers: year, month and day as the numeric prompts deliver
+// them (single), day_fraction = hour / 24 in double. Anything that takes an epoch from
+// elsewhere goes through here and then day_count_from_epoch, exactly like the dialog.
+void set_epoch(ClockState& state, float year, float month, float day, double hour);
 
 // The attribution line on row 2 of the dial (27 characters).
 inline constexpr auto kAttribution = "Simulation: l'horloge d'Ulm"_cp437;
@@ -158,6 +238,17 @@ void draw_sun_hand(float angle, float colour);
 void draw_moon_hand(double angle, float colour);
 void draw_dial(float day, float month, float year, double day_fraction, float colour);
 void draw_draconic_hand(double angle, float colour);
+
+// The date and time lines of the dial as draw_dial prints them: ' 6. 2.2027' (a year that does
+// not fit four places widens behind a '%') and '  9: 0' (' 24: 0' a hair before midnight).
+// The time is the hour rounded down to a thousandth after adding one; both parts come from it.
+struct DialTime {
+    double hours = 0;   // whole hours, 0 to 24
+    float minutes = 0;  // whole minutes, 0 to 59
+};
+DialTime dial_time(double day_fraction);
+RtString dial_date_text(float day, float month, float year);
+RtString dial_time_text(double day_fraction);
 
 // Prints the two status lines of an eclipse at the text cursor (nothing when there is none)
 // and returns what it found.

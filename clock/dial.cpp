@@ -155,15 +155,12 @@ void draw_dial(float day, float month, float year, double day_fraction, float co
 
     // The time, '  9:45': hours and minutes both come from the hour rounded down to a thousandth
     // after adding one, so a time a hair below a full hour shows as that hour.
-    const double hours = 24 * day_fraction;
-    const float rounded = static_cast<float>(std::floor((hours + 0.001) * 1000) / 1000);
-    const float fraction = static_cast<float>(rounded - std::floor(rounded));
-    const float minutes = 60.0f * fraction;
-    print_formatted(" ##", std::floor(static_cast<double>(rounded)), false);
+    const DialTime time = dial_time(day_fraction);
+    print_formatted(" ##", time.hours, false);
     end_of_statement(__LINE__);
     print_items(":");
     end_of_statement(__LINE__);
-    print_formatted("##", std::floor(minutes), true);
+    print_formatted("##", time.minutes, true);
     end_of_statement(__LINE__);
 
     // Six spokes between opposite dial points, one every two hours.
@@ -203,6 +200,34 @@ void draw_dial(float day, float month, float year, double day_fraction, float co
     end_of_statement(__LINE__);
     paint_region(0, 0, 3, 0, nullptr, kPaintRelative | kPaintFill);
     end_of_statement(__LINE__);
+}
+
+DialTime dial_time(double day_fraction) {
+    const double hours = 24 * day_fraction;
+    const float rounded = static_cast<float>(std::floor((hours + 0.001) * 1000) / 1000);
+    const float fraction = static_cast<float>(rounded - std::floor(rounded));
+    const float minutes = 60.0f * fraction;
+    return {std::floor(static_cast<double>(rounded)), std::floor(minutes)};
+}
+
+// The same templates and the same single or double variants as draw_dial, into one text.
+RtString dial_date_text(float day, float month, float year) {
+    RtString out;
+    print_using("##", day, 0, out);
+    out += '.';
+    print_using("##", month, 0, out);
+    out += '.';
+    print_using("####", year, 0, out);
+    return out;
+}
+
+RtString dial_time_text(double day_fraction) {
+    const DialTime time = dial_time(day_fraction);
+    RtString out;
+    print_using(" ##", time.hours, 0, out);
+    out += ':';
+    print_using("##", time.minutes, 0, out);
+    return out;
 }
 
 void draw_clock(const ClockState& state) {

@@ -119,24 +119,41 @@ void enter_epoch(ClockState& state) {
         prompt(typed_time, ":00)");
         end_of_statement(__LINE__);
 
-        const std::int32_t length = str_length(typed_time);
-        if (length == 0) break;
-        if (length <= 3 || (length == 4 && str_mid(typed_time, 3, 1, true) == ":")) {
+        const TimeAnswer read = read_time_answer(typed_time, hour);
+        end_of_statement(__LINE__);
+        if (read == TimeAnswer::BadFormat) {
             print_line();
             end_of_statement(__LINE__);
             print_line(Tab{kTextColumn}, "attention au format!");
             end_of_statement(__LINE__);
             continue;
         }
-        const RtString hours_text = str_left(typed_time, length == 4 ? 1 : 2);
-        const RtString minutes_text = str_right(typed_time, 2);
-        // Extended precision, stored double.
-        hour = static_cast<double>(text_to_number(hours_text) + text_to_number(minutes_text) / 60);
-        end_of_statement(__LINE__);
-        if (!(hour > 24 || hour < 0)) break;
+        if (read != TimeAnswer::OutOfRange) break;
     }
-    state.day_fraction = hour / 24;
+    set_epoch(state, state.year, state.month, state.day, hour);
     end_of_statement(__LINE__);
+}
+
+TimeAnswer read_time_answer(const RtString& typed, double& hour) {
+    hour = 13;
+    const std::int32_t length = str_length(typed);
+    if (length == 0) return TimeAnswer::Empty;
+    if (length <= 3 || (length == 4 && str_mid(typed, 3, 1, true) == ":")) {
+        return TimeAnswer::BadFormat;
+    }
+    const RtString hours_text = str_left(typed, length == 4 ? 1 : 2);
+    const RtString minutes_text = str_right(typed, 2);
+    // Extended precision, stored double.
+    hour = static_cast<double>(text_to_number(hours_text) + text_to_number(minutes_text) / 60);
+    if (hour > 24 || hour < 0) return TimeAnswer::OutOfRange;
+    return TimeAnswer::Accepted;
+}
+
+void set_epoch(ClockState& state, float year, float month, float day, double hour) {
+    state.year = year;
+    state.month = month;
+    state.day = day;
+    state.day_fraction = hour / 24;
 }
 
 [[noreturn]] void run_clock() {
