@@ -43,4 +43,7 @@ EpochText parse_epoch(const std::string& text);
 // Adds every command to the application (cli/commands.cpp).
 void register_commands(CLI::App& app);
 
+// `compare`: the clock's eclipses beside the real ones (cli/compare.cpp).
+void register_compare(CLI::App& app);
+
 }  // namespace ulm::cli
