@@ -8,7 +8,7 @@ BUILD_TSAN := build-tsan
 PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
             libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth
 
-.PHONY: run test bench deps build build-asan build-tsan format clean
+.PHONY: run test bench deps build build-asan build-tsan format clean docs docs-compare
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -44,6 +44,21 @@ test: build build-asan build-tsan
 
 bench: build
 	./$(BUILD)/tests/ulm_bench
+
+# The README's pictures and tables, made by the programs themselves.
+docs: docs-compare
+
+# ulmclock-cli compare: the plot for 1900-2100 and the summaries for 1900-2100 and -1999..3000.
+docs-compare: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli
+	./$(BUILD)/ulmclock-cli compare --from 1900 --to 2100 --plot docs/compare-1900-2100.png \
+	    > $(BUILD)/compare-1900-2100.txt
+	./$(BUILD)/ulmclock-cli compare --from -1999 --to 3000 > $(BUILD)/compare--1999-3000.txt
+	{ echo '```'; cat $(BUILD)/compare-1900-2100.txt; echo '```'; } | \
+	    tools/readme_block.sh README.md compare-1900-2100
+	{ echo '```'; cat $(BUILD)/compare--1999-3000.txt; echo '```'; } | \
+	    tools/readme_block.sh README.md compare--1999-3000
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)

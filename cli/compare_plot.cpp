@@ -93,7 +93,7 @@ void draw_comparison(const Comparison& comparison, std::span<const ClockEvent> e
     text_at(1, 2, "Ulm clock minus real sky, hours, " + span, kTextColour);
     text_at(2, 2, "\xFE solar", kSolarColour);
     text_at(2, 12, "\xFE lunar", kLunarColour);
-    text_at(2, 22, "eclipses found within a day; misses and false alarms as ticks", kAxisColour);
+    text_at(2, 22, "found within a day; misses and false alarms: ticks", kAxisColour);
     text_at(3, 2, "missed", kBandColour);
     text_at(25, 2, "false", kBandColour);
 

@@ -2,7 +2,9 @@
 // events with real eclipses, the summary, the plot and the command's checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -384,6 +386,39 @@ TEST_F(ComparePlotTest, MarksSitWhereTheyBelong) {
 // ---------------------------------------------------------------------------------------------
 // The command's checks
 // ---------------------------------------------------------------------------------------------
+
+class CompareCommandRunTest : public ulm::testing::RuntimeTest {};
+
+TEST_F(CompareCommandRunTest, PrintsTheSummaryAndWritesThePlot) {
+    const std::string path = ::testing::TempDir() + "compare_command.png";
+    std::remove(path.c_str());
+    CLI::App app;
+    register_commands(app);
+    std::vector<std::string> args = {"compare",  "--from", "2017",   "--to", "2017",
+                                     "--format", "csv",    "--plot", path};
+    std::reverse(args.begin(), args.end());
+    ::testing::internal::CaptureStdout();
+    app.parse(args);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+
+    YearsComparison c;
+    compare_years(2017, 2017, c);
+    std::ostringstream expected;
+    print_comparison(c, CompareFormat::Csv, false, expected);
+    EXPECT_EQ(printed, expected.str());
+    EXPECT_NE(printed.find("\nsolar,all,2,2,0,"), std::string::npos) << printed;
+
+    ulm::testing::IndexedPicture picture;
+    std::string error;
+    ASSERT_TRUE(ulm::testing::read_indexed_png(path, picture, error)) << error;
+    EXPECT_EQ(picture.width, 640u);
+    EXPECT_EQ(picture.height, 480u);
+    EXPECT_EQ(picture.palette.size(), 16u);
+    // Both families' marks are there.
+    EXPECT_NE(std::count(picture.pixels.begin(), picture.pixels.end(), 14), 0);
+    EXPECT_NE(std::count(picture.pixels.begin(), picture.pixels.end(), 11), 0);
+    std::remove(path.c_str());
+}
 
 TEST(CompareCommandTest, RefusesBadYearsAndFormats) {
     struct Case {
