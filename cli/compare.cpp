@@ -97,6 +97,15 @@ std::vector<ListRow> list_rows(const YearsComparison& c) {
     return rows;
 }
 
+// A line of fixed-width columns whose last ones are empty (a miss, a false alarm) ends at its
+// last word.
+std::string without_trailing_blanks(const char* line) {
+    std::string text = line;
+    const std::size_t end = text.find_last_not_of(" \n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
 void print_list_text(const YearsComparison& c, std::ostream& out) {
     out << "\nreal (UT)           family kind       clock (UT)          clock kind      stops  "
            "offset h\n";
@@ -126,7 +135,7 @@ void print_list_text(const YearsComparison& c, std::ostream& out) {
                           date_text_of_julian_day(e.jd_ut()).c_str(), clock_kind_name(e.strongest),
                           e.stops, offset.c_str(), note.c_str());
         }
-        out << line;
+        out << without_trailing_blanks(line) << '\n';
     }
 }
 

@@ -275,6 +275,24 @@ TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
               "2015-03-20 09:45,SolarPartial,3,0.00,no\n"
               "missed,lunar,total,2457115.906250,2015-04-03 09:45,,,,,,\n"
               "false_alarm,lunar,,,,2457141.906250,2015-04-29 09:45,LunarTotal,1,,\n");
+
+    std::ostringstream text;
+    print_comparison(c, CompareFormat::Text, true, text);
+    const std::string t = text.str();
+    EXPECT_NE(
+        t.find("\nsolar  all                1 / 1  100.0%             0      +0.0    +0.0    +0.0"
+               "       0 (0.0%)\n"),
+        std::string::npos)
+        << t;
+    EXPECT_NE(t.find("\n2015-03-20 09:45    solar  total      2015-03-20 09:45    SolarPartial"
+                     "        3      +0.0  kind differs\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("\n2015-04-03 09:45    lunar  total      missed\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\nfalse alarm         lunar             2015-04-29 09:45    LunarTotal"
+                     "          1\n"),
+              std::string::npos)
+        << t;
 }
 
 // ---------------------------------------------------------------------------------------------
