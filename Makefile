@@ -24,7 +24,7 @@ no-test-deps  $(MAKE) --no-print-directory configure-minimal
 endef
 export TEST_STAGES
 
-.PHONY: run test bench fuzz deps configure build build-asan build-tsan configure-minimal format clean
+.PHONY: run test bench fuzz deps configure build build-asan build-tsan configure-minimal format clean docs docs-compare
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -87,6 +87,19 @@ fuzz: deps
 	    cov=$$(grep -o 'cov: [0-9]* ft: [0-9]*' $$log | tail -n 1); \
 	    echo "fuzz $$t: $$runs executions in $(FUZZ_SECONDS) s, $$cov, corpus $$(ls $(BUILD_FUZZ)/corpus/$$t | wc -l) new inputs"; \
 	done
+# The README's pictures and tables, made by the programs themselves.
+docs: docs-compare
+
+# ulmclock-cli compare: the plot for 1900-2100 and the summaries for 1900-2100 and -1999..3000.
+docs-compare: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli
+	./$(BUILD)/ulmclock-cli compare --from 1900 --to 2100 --plot docs/compare-1900-2100.png \
+	    > $(BUILD)/compare-1900-2100.txt
+	./$(BUILD)/ulmclock-cli compare --from -1999 --to 3000 > $(BUILD)/compare--1999-3000.txt
+	{ echo '```'; cat $(BUILD)/compare-1900-2100.txt; echo '```'; } | \
+	    tools/readme_block.sh README.md compare-1900-2100
+	{ echo '```'; cat $(BUILD)/compare--1999-3000.txt; echo '```'; } | \
+	    tools/readme_block.sh README.md compare--1999-3000
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)

@@ -51,4 +51,7 @@ void register_eclipses(CLI::App& app);
 // Adds every command to the application (cli/commands.cpp).
 void register_commands(CLI::App& app);
 
+// `compare`: the clock's eclipses beside the real ones (cli/compare.cpp).
+void register_compare(CLI::App& app);
+
 }  // namespace ulm::cli
