@@ -53,7 +53,7 @@ build-tsan: deps
 
 # The clock and the command-line tool must configure with the test libraries absent: CMake is
 # told not to find them, and a dry run shows that both executables can be built from there.
-configure-minimal:
+configure-minimal: deps
 	cmake -S . -B $(BUILD_MIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF --no-warn-unused-cli \
 	    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 	cmake --build $(BUILD_MIN) --target ulmclock ulmclock-cli -- -n >/dev/null
