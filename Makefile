@@ -24,7 +24,9 @@ no-test-deps  $(MAKE) --no-print-directory configure-minimal
 endef
 export TEST_STAGES
 
-.PHONY: run test bench fuzz deps configure build build-asan build-tsan configure-minimal format clean docs docs-compare
+.PHONY: run test bench fuzz deps configure build build-asan build-tsan configure-minimal format clean cli docs docs-pictures docs-compare
+
+CLI := ./$(BUILD)/ulmclock-cli
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -65,6 +67,28 @@ run: configure
 test: deps
 	@bash tests/run_stages.sh
 
+# The command-line tool alone (what `make docs` needs).
+cli: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli
+
+# The README's generated files, each made by the project's own programs: one line per output
+# (or one more prerequisite for a group of them).
+docs: docs-pictures docs-compare
+
+docs-pictures: cli
+	$(CLI) picture --at '2015-03-20 09:45' --out docs/dial-2015-03-20-0945.png
+	$(CLI) picture --at '2027-02-01 13:00' --stop 1 --out docs/stop-2027-02-06-0900.png
+
+# ulmclock-cli compare: the plot for 1900-2100 and the summaries for 1900-2100 and -1999..3000.
+docs-compare: cli
+	./$(BUILD)/ulmclock-cli compare --from 1900 --to 2100 --plot docs/compare-1900-2100.png \
+	    > $(BUILD)/compare-1900-2100.txt
+	./$(BUILD)/ulmclock-cli compare --from -1999 --to 3000 > $(BUILD)/compare--1999-3000.txt
+	{ echo '```'; cat $(BUILD)/compare-1900-2100.txt; echo '```'; } | \
+	    tools/readme_block.sh README.md compare-1900-2100
+	{ echo '```'; cat $(BUILD)/compare--1999-3000.txt; echo '```'; } | \
+	    tools/readme_block.sh README.md compare--1999-3000
+
 bench: build
 	./$(BUILD)/tests/ulm_bench
 
@@ -87,19 +111,6 @@ fuzz: deps
 	    cov=$$(grep -o 'cov: [0-9]* ft: [0-9]*' $$log | tail -n 1); \
 	    echo "fuzz $$t: $$runs executions in $(FUZZ_SECONDS) s, $$cov, corpus $$(ls $(BUILD_FUZZ)/corpus/$$t | wc -l) new inputs"; \
 	done
-# The README's pictures and tables, made by the programs themselves.
-docs: docs-compare
-
-# ulmclock-cli compare: the plot for 1900-2100 and the summaries for 1900-2100 and -1999..3000.
-docs-compare: configure
-	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli
-	./$(BUILD)/ulmclock-cli compare --from 1900 --to 2100 --plot docs/compare-1900-2100.png \
-	    > $(BUILD)/compare-1900-2100.txt
-	./$(BUILD)/ulmclock-cli compare --from -1999 --to 3000 > $(BUILD)/compare--1999-3000.txt
-	{ echo '```'; cat $(BUILD)/compare-1900-2100.txt; echo '```'; } | \
-	    tools/readme_block.sh README.md compare-1900-2100
-	{ echo '```'; cat $(BUILD)/compare--1999-3000.txt; echo '```'; } | \
-	    tools/readme_block.sh README.md compare--1999-3000
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)

@@ -5,6 +5,7 @@ namespace ulm::cli {
 
 void register_commands(CLI::App& app) {
     register_eclipses(app);
+    register_picture(app);
     register_compare(app);
 }
 
