@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "present/present.h"
+#include "present/window_identity.h"
 #include "present/x11_platform.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime.h"
@@ -452,6 +453,7 @@ int run_window(int argc, char** argv) {
     glutInitWindowPosition(0, 0);
     if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) return 1;
     glutCreateWindow("Untitled");
+    set_window_identity();
 
     const GLenum glew = glewInit();
     if (glew != GLEW_OK) {
