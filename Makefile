@@ -5,8 +5,11 @@ JOBS     ?= $(shell nproc)
 BUILD    := build
 BUILD_SAN := build-asan
 BUILD_TSAN := build-tsan
+PREFIX   ?= /usr/local
+DESTDIR  ?=
 PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
-            libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth
+            libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth \
+            desktop-file-utils appstream man-db groff-base dpkg-dev file
 
 .PHONY: run test bench deps build build-asan build-tsan format clean
 
@@ -50,3 +53,24 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN)
+
+# Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs.
+# `make package` builds the Debian package build/ulmclock_VERSION_ARCH.deb with CPack.
+# `make icons` draws data/icons again from the dial (the committed icons came from it).
+.PHONY: install package icons
+INSTALL_TARGETS := ulmclock ulmclock-cli ulm_man_pages
+
+install: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
+	cd $(BUILD) && cpack -G DEB
+
+icons: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli ulm_make_icons
+	tools/make_icons.sh $(BUILD)/ulmclock-cli $(BUILD)/ulm_make_icons data/icons
