@@ -42,8 +42,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ulmclock)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "astronomical clock of Ulm town hall, with its eclipses")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A simulation of the astronomical clock on the town hall of Ulm: its 24-hour dial with the solar, lunar and draconic hands. Enter an epoch; the program draws the dial, reports solar and lunar eclipses, and animates the clock in half-hour steps, stopping at every eclipse. French interface on an emulated PC graphics screen. The command-line tool ulmclock-cli lists the clock's eclipses and writes its pictures as PNG files.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "A simulation of the astronomical clock on the town hall of Ulm: its 24-hour\n"
+  "dial with the solar, lunar and draconic hands. Enter an epoch; the program\n"
+  "draws the dial, reports solar and lunar eclipses, and animates the clock in\n"
+  "half-hour steps, stopping at every eclipse. French interface on an emulated\n"
+  "PC graphics screen.\n"
+  "\n"
+  "The command-line tool ulmclock-cli lists the clock's eclipses and writes its\n"
+  "pictures as PNG files.")
 set(ULM_PACKAGE_MAINTAINER "ulmclock developers <ulmclock@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${ULM_PACKAGE_MAINTAINER})
