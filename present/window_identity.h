@@ -30,6 +30,8 @@ std::vector<unsigned long> window_icon_property(const EmbeddedPng* pngs, std::si
 
 // Window thread, right after glutCreateWindow with the window's GL context current: sets
 // WM_CLASS, _NET_WM_PID (with WM_CLIENT_MACHINE, which gives it its meaning) and _NET_WM_ICON.
+// freeglut maps the window inside glutCreateWindow, so these follow the map request by a few
+// requests; window managers read them again when they change.
 void set_window_identity();
 
 }  // namespace ulm
