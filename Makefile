@@ -11,7 +11,9 @@ PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mes
             libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth \
             desktop-file-utils appstream man-db groff-base dpkg-dev file
 
-.PHONY: run test bench deps build build-asan build-tsan format clean
+.PHONY: run test bench deps build build-asan build-tsan format clean cli docs
+
+CLI := ./$(BUILD)/ulmclock-cli
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -44,6 +46,17 @@ test: build build-asan build-tsan
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE "e2e|tsan"
 	cd $(BUILD_TSAN) && ctest --output-on-failure -L tsan
 	cd $(BUILD) && ctest --output-on-failure -L e2e
+
+# The command-line tool alone (what `make docs` needs).
+cli: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli
+
+# The README's generated files, each made by the project's own programs: one line per output
+# (or one more prerequisite for a group of them).
+docs: cli
+	$(CLI) picture --at '2015-03-20 09:45' --out docs/dial-2015-03-20-0945.png
+	$(CLI) picture --at '2027-02-01 13:00' --stop 1 --out docs/stop-2027-02-06-0900.png
 
 bench: build
 	./$(BUILD)/tests/ulm_bench

@@ -4,7 +4,7 @@
 namespace ulm::cli {
 
 void register_commands(CLI::App& app) {
-    (void)app;
+    register_picture(app);
 }
 
 }  // namespace ulm::cli

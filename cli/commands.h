@@ -27,6 +27,13 @@ struct UsageError {
     std::string message;
 };
 
+// Thrown by a command's action when the work itself fails (a file that cannot be written, a run
+// of the clock program that does not get where it should): main prints the message and exits
+// with kExitFailure.
+struct Failure {
+    std::string message;
+};
+
 // An epoch as the user gives it on the command line, 'Y-M-D HH:MM' (also 'Y-M-D', which means
 // 13:00, the dialog's default time, and 'H:MM'). The year is astronomical and may be negative
 // (year 0 is 1 BC); month, day and time are Greenwich calendar values. The texts are the answers
@@ -42,5 +49,8 @@ EpochText parse_epoch(const std::string& text);
 
 // Adds every command to the application (cli/commands.cpp).
 void register_commands(CLI::App& app);
+
+// The commands, one file each.
+void register_picture(CLI::App& app);  // cli/picture.cpp
 
 }  // namespace ulm::cli

@@ -18,6 +18,13 @@ bool take_digits(const std::string& text, std::size_t& pos, std::size_t max_digi
     return true;
 }
 
+// The dialog's number fields refuse a leading zero before other digits as it is typed ("02"
+// would be taken as 0, which keeps the default): the answer to type is the number without them.
+std::string without_leading_zeros(const std::string& digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
 [[noreturn]] void bad_epoch(const std::string& text, const std::string& why) {
     throw UsageError{"bad epoch '" + text + "': " + why};
 }
@@ -60,9 +67,9 @@ EpochText parse_epoch(const std::string& text) {
     if (hours_value * 60 + minutes_value > 24 * 60)
         bad_epoch(text, "the time must be 00:00 to 24:00");
 
-    epoch.year = (negative ? "-" : "") + year;
-    epoch.month = month;
-    epoch.day = day;
+    epoch.year = (negative ? "-" : "") + without_leading_zeros(year);
+    epoch.month = without_leading_zeros(month);
+    epoch.day = without_leading_zeros(day);
     epoch.time = hours + ":" + minutes;
     epoch.year_value = (negative ? -1.0 : 1.0) * std::stod(year);
     epoch.month_value = month_value;

@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
     } catch (const ulm::cli::UsageError& e) {
         std::cerr << "ulmclock-cli: " << e.message << "\n";
         return ulm::cli::kExitUsage;
+    } catch (const ulm::cli::Failure& e) {
+        std::cerr << "ulmclock-cli: " << e.message << "\n";
+        return ulm::cli::kExitFailure;
     }
     return 0;
 }

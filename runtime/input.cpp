@@ -456,6 +456,15 @@ void input_fields(std::int32_t count, bool line_break) {
         page->cursor_visible = 1;
         for (int f = 1; f <= count; ++f) reset_field(f);
 
+        // The prompt is on the page and no key has been taken yet: the moment a host that
+        // drives the program waits for.
+        PromptState& prompts = r.prompts;
+        const std::uint32_t number = prompts.begun.load(std::memory_order_relaxed) + 1;
+        if (PromptWatcher* watcher = prompts.watcher.load(std::memory_order_acquire)) {
+            watcher->at_prompt(*page, number);
+        }
+        prompts.begun.store(number, std::memory_order_release);
+
         // A stop request leaves everything as it is: the caller parks the program thread.
         if (!editor.run()) return;
 

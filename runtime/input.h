@@ -59,4 +59,16 @@ bool check_single_field(const RtString& text, float& value);
 void input_single(float& variable);
 void input_string(RtString& variable);
 
+// Told of every prompt: a host that drives the program from outside (runtime/host.h) learns
+// that the program now waits for a line, and sees the page as the prompt left it, before the
+// input cursor is drawn on it. Called on the program thread, inside input_fields, once per call
+// that begins an input; `number` counts them from 1 (rt().prompts.begun becomes `number` after
+// the call returns). It may copy from the page but must change nothing and call nothing of the
+// runtime; the program waits while it runs.
+class PromptWatcher {
+  public:
+    virtual ~PromptWatcher() = default;
+    virtual void at_prompt(const ScreenImage& page, std::uint32_t number) = 0;
+};
+
 }  // namespace ulm

@@ -114,9 +114,10 @@ int start_runtime(int argc, char** argv, ProgramBody body) {
 }
 
 HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
-                                   KeyboardSource& keyboard) {
+                                   KeyboardSource& keyboard, PromptWatcher* watcher) {
     prepare_runtime(argc, argv, keyboard);
     rt().life.hosted = true;
+    rt().prompts.watcher.store(watcher, std::memory_order_release);
     set_exit_handler(&hosted_exit);
     HostedThreads threads;
     rt().present.frame_thread_started.store(true, std::memory_order_release);
@@ -132,6 +133,10 @@ void join_hosted_runtime(HostedThreads& threads) {
     }
     set_exit_handler(nullptr);
     std::signal(SIGFPE, SIG_DFL);
+    // The host goes on in the folder it was started in: relative paths it was given (a picture
+    // to write) must keep their meaning.
+    const std::string& start = rt().process.start_directory;
+    if (!start.empty() && chdir(start.c_str()) != 0) errno = 0;
 }
 
 void statement_hook(std::uint32_t line) {

@@ -12,6 +12,7 @@
 namespace ulm {
 
 class KeyboardSource;
+class PromptWatcher;
 
 // The program body the runtime runs on its program thread (the clock: run_clock). It never
 // returns normally: it ends in end_program or is parked.
@@ -30,8 +31,9 @@ void on_arithmetic_fault(int signal_number);
 void event_timer_thread();
 
 // ---------------------------------------------------------------------------------------------
-// Headless hosting (tests/support/host.h): the start-up of start_runtime without the window, with
-// `keyboard` as the system keyboard. The three threads come back joinable, and a run ends without
+// Headless hosting (runtime/host.h): the start-up of start_runtime without the window, with
+// `keyboard` as the system keyboard and `watcher` (may be null) told of every prompt the program
+// begins (runtime/input.h). The three threads come back joinable, and a run ends without
 // ending the process: exit_process records its code in rt().life.exit_code and ends the calling
 // runtime thread by unwinding it to its top function, park_program_thread unwinds the program
 // thread once stop_program is set, and frame_thread and event_timer_thread stop once the run has
@@ -42,8 +44,9 @@ struct HostedThreads {
     std::thread program, event_timer, frame;
 };
 HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
-                                   KeyboardSource& keyboard);
-// Joins the three threads (after the run has ended) and puts back the process's exit handling.
+                                   KeyboardSource& keyboard, PromptWatcher* watcher = nullptr);
+// Joins the three threads (after the run has ended) and puts back the process's exit handling,
+// its arithmetic-fault handler and the current directory the start-up changed.
 void join_hosted_runtime(HostedThreads& threads);
 
 }  // namespace ulm

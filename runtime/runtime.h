@@ -2,16 +2,18 @@
 //
 // Owns
 //   - Runtime, the one instance of all shared state, grouped by subsystem: lifecycle flags,
-//     errors, pages (screen/), frames (present/), keyboard, time base and low_memory.
+//     errors, pages (screen/), frames (present/), keyboard, prompts, time base and low_memory.
 //     rt() is the process's instance; reset_runtime() makes a fresh one (tests, start-up).
 //   - raise_error / error_message / show_error_dialog, the statement boundary (statement_hook),
 //     the time base and date_text. Start-up, threads, keyboard and line input are declared in
-//     runtime/lifecycle.h, runtime/keyboard.h and runtime/input.h.
+//     runtime/lifecycle.h, runtime/keyboard.h and runtime/input.h; running the program without
+//     a window in runtime/host.h.
 //
 // Threads
 //   - Lifecycle flags are std::atomic; stop_program, exit_requested, close_requested and
 //     stopped_threads only ever gain bits. pending_event is cleared only by the program thread.
 //   - pending_error / error_line belong to the program thread.
+//   - prompts: see PromptState.
 //   - low_memory: the KeyBuffer slots are published by a release store of the tail (window
 //     thread) and freed by a release store of the head (program thread); see runtime/keyboard.h.
 #pragma once
@@ -65,6 +67,15 @@ struct ErrorState {
 };
 
 class KeyboardSource;
+class PromptWatcher;
+
+// The line input seen from outside (runtime/input.h): a host that drives the program follows its
+// prompts here. The watcher is set before the program thread starts; `begun` is written by the
+// program thread only (release, after the watcher returns) and read by the host (acquire).
+struct PromptState {
+    std::atomic<PromptWatcher*> watcher{nullptr};
+    std::atomic<std::uint32_t> begun{0};
+};
 
 struct KeyboardState {
     std::mutex held_keys_lock;  // window thread and frame_thread (sync_lock_keys) both change it
@@ -90,6 +101,7 @@ struct Runtime {
     PageStore pages;
     PresentState present;
     KeyboardState keyboard;
+    PromptState prompts;
     TimeBase time;
     ProcessInfo process;
     std::vector<std::uint8_t> low_memory = std::vector<std::uint8_t>(lowmem::kSize, 0);

@@ -2,9 +2,10 @@
 # End-to-end tests of the real ulmclock under a private Xvfb: typed with xdotool, read back from
 # window grabs cell by cell against the VGA font.
 #
-#   clock_test.sh CASE ULMCLOCK TOOL READER
+#   clock_test.sh CASE ULMCLOCK TOOL READER [CLI]
 #
-# TOOL is ulm_x11_tool, READER is ulm_screen_text (texts in its escaped form: \x82 is 'é').
+# TOOL is ulm_x11_tool, READER is ulm_screen_text (texts in its escaped form: \x82 is 'é'), CLI
+# is ulmclock-cli.
 # Every case starts its own X server. Waits are polls with generous deadlines. On failure the
 # working folder (last grab, last reading) is kept and named. With ULM_E2E_GRABS set to a
 # folder, the grabs that were checked are copied there as NAME.ppm.
@@ -14,6 +15,7 @@ CASE=$1
 PROGRAM=$2
 TOOL=$3
 READER=$4
+CLI=${5:-}
 
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/clock_lib.sh"
@@ -120,6 +122,23 @@ pause)
     done
     expect_screen lines 30 1 "Press any key to continue"
     wait_until 30 press_until_ended || fail "a key did not end the program"
+    expect_exit 0
+    ;;
+picture)
+    # The window at the choice prompt of one epoch is `ulmclock-cli picture` of that epoch, pixel
+    # for pixel: the same program drew both. The window shows the input cursor after the "? "
+    # (row 29, column 59), which the picture leaves out.
+    start_clock
+    expect_intro
+    enter_epoch 2027 2 6 09:00 "Ce n'est pas une ann\\x82e bisextile"
+    expect_screen cells 3 1 "  6. 2.2027" 4 1 "  9: 0" \
+        29 2 "N = nouvel entr\\x82e, A = animation vers prochaine \\x82clipse? \\xdb"
+    save_grab dial
+    "$CLI" picture --at '2027-02-06 09:00' --out "$WORK/picture.png" 2>"$WORK/cli.txt" ||
+        fail "ulmclock-cli picture: $(cat "$WORK/cli.txt")"
+    "$READER" picture "$WORK/grab.ppm" "$WORK/picture.png" 29 59 2>"$WORK/reading.txt" ||
+        fail "the window differs from the picture: $(cat "$WORK/reading.txt")"
+    "$TOOL" close "$WIN" || fail "cannot send the close request"
     expect_exit 0
     ;;
 *)

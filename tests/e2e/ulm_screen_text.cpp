@@ -8,6 +8,10 @@
 //                                 exit 0 when every TEXT stands in its row from its column
 //   ulm_screen_text lines FILE ROW COLUMN TEXT [ROW COLUMN TEXT]...
 //                                 the same, and the rest of each row is blank
+//   ulm_screen_text picture FILE PICTURE.png ROW COLUMN
+//                                 exit 0 when the grab is the indexed PNG mapped through its
+//                                 palette, pixel for pixel, but for the input cursor: the cell at
+//                                 ROW, COLUMN inverted with colour 15, as the line input draws it
 //
 // Rows and columns are 1-based. Texts are code page 437 bytes written as printable ASCII with
 // \xNN for any other byte and \\ for a backslash (so "d\x82marrer" is "démarrer"); the same
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "png_read.h"
 #include "screen/screen.h"
 
 namespace {
@@ -164,9 +169,39 @@ int expect(const Grab& grab, int argc, char** argv, bool whole_row) {
 
 }  // namespace
 
+// The grab against the picture; the differing pixels are counted on stderr.
+int compare_picture(const Grab& grab, const std::string& path, int cursor_row, int cursor_col) {
+    ulm::testing::IndexedPicture picture;
+    std::string error;
+    if (!ulm::testing::read_indexed_png(path, picture, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (picture.width != kWidth || picture.height != kHeight) {
+        std::fprintf(stderr, "the picture is %ux%u\n", picture.width, picture.height);
+        return 1;
+    }
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            int index = picture.pixels[static_cast<std::size_t>(y) * kWidth + x];
+            if (y / kCellHeight + 1 == cursor_row && x / kCellWidth + 1 == cursor_col) index ^= 15;
+            const std::uint32_t rgb = picture.palette.at(index) & 0xFFFFFF;
+            const unsigned char* p = &grab.rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+            const std::uint32_t got = (std::uint32_t{p[0]} << 16) | (p[1] << 8) | p[2];
+            if (got != rgb && differing++ == 0) {
+                std::fprintf(stderr, "first difference at (%d, %d): %06x, expected %06x\n", x, y,
+                             got, rgb);
+            }
+        }
+    }
+    if (differing != 0) std::fprintf(stderr, "%d pixels differ\n", differing);
+    return differing == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s read|cells|lines FILE ROW ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s read|cells|lines|picture FILE ...\n", argv[0]);
         return 2;
     }
     const std::string command = argv[1];
@@ -183,6 +218,12 @@ int main(int argc, char** argv) {
             argc == 6 ? read_text(grab, row, column, std::atoi(argv[5])) : read_row(grab, row);
         std::printf("%s\n", text.c_str());
         return 0;
+    }
+    if (command == "picture" && argc == 6) {
+        const int row = std::atoi(argv[4]);
+        const int column = std::atoi(argv[5]);
+        if (!valid_place(row, column)) return 2;
+        return compare_picture(grab, argv[3], row, column);
     }
     if (command == "cells") return expect(grab, argc - 3, argv + 3, false);
     if (command == "lines") return expect(grab, argc - 3, argv + 3, true);

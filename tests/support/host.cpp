@@ -132,62 +132,40 @@ std::string read_cells(const std::uint32_t* pixels, int width, int height, int r
 
 // ----- HeadlessHost ----------------------------------------------------------------------------
 
-HeadlessHost::HeadlessHost() {
-    reset_runtime(&box_gate, &clock);
-}
+HeadlessHost::HeadlessHost() = default;
 
 HeadlessHost::~HeadlessHost() {
+    // A box held open would keep its runtime thread from ever reaching the shutdown.
     box_gate.hold = false;
-    if (started_ && !joined_) {
-        close_window();
-        if (!wait_for_exit()) {
-            std::fprintf(stderr, "HeadlessHost: the runtime threads did not stop\n");
-            std::abort();
-        }
-    }
-    reset_runtime();
 }
 
-void HeadlessHost::start(ProgramBody body, std::vector<std::string> args) {
-    args_ = std::move(args);
-    argv_.clear();
-    for (std::string& a : args_) argv_.push_back(a.data());
-    argv_.push_back(nullptr);
-    reset_runtime(&box_gate, &clock);
-    threads_ = start_hosted_runtime(static_cast<int>(args_.size()), argv_.data(), body, keyboard);
-    started_ = true;
+void HeadlessHost::start(ProgramBody body, std::vector<std::string> args, PromptWatcher* watcher) {
+    run_.start(body, std::move(args), watcher);
 }
 
 void HeadlessHost::press(std::uint32_t code) {
-    key_down(code);
-    key_up(code);
+    run_.press(code);
 }
 
 void HeadlessHost::chord(std::initializer_list<std::uint32_t> codes) {
-    for (std::uint32_t code : codes) key_down(code);
-    for (auto it = std::rbegin(codes); it != std::rend(codes); ++it) key_up(*it);
+    run_.chord(codes);
 }
 
 void HeadlessHost::type(std::string_view text) {
-    for (char c : text) press(static_cast<unsigned char>(c));
+    run_.type(text);
 }
 
 void HeadlessHost::press_enter() {
-    press(13);
+    run_.press_enter();
 }
 
 void HeadlessHost::close_window() {
-    on_window_close();
+    run_.close_window();
 }
 
 bool HeadlessHost::wait_until(const std::function<bool()>& condition,
                               std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return HostedRun::wait_until(condition, deadline);
 }
 
 bool HeadlessHost::wait_for_text(int row, int col, std::string_view text,
@@ -197,42 +175,15 @@ bool HeadlessHost::wait_for_text(int row, int col, std::string_view text,
 }
 
 std::optional<int> HeadlessHost::wait_for_exit(std::chrono::milliseconds deadline) {
-    if (!started_) return std::nullopt;
-    if (!joined_) {
-        if (!wait_until([this] { return ended(); }, deadline)) return std::nullopt;
-        // Every thread leaves within one of its polling periods once the run has ended.
-        join_hosted_runtime(threads_);
-        joined_ = true;
-    }
-    return rt().life.exit_code.load();
+    return run_.wait_for_exit(deadline);
 }
 
 bool HeadlessHost::ended() const {
-    return rt().life.exit_code.load() != -1;
+    return run_.ended();
 }
 
 FrameCopy HeadlessHost::newest_frame() const {
-    PresentState& p = rt().present;
-    FrameCopy copy;
-    // Under the choice lock no frame can become Building, so a Ready or Showing frame's pixels
-    // stay as they are while they are copied.
-    std::lock_guard<std::mutex> lock(p.frame_choice_lock);
-    const DisplayFrame* newest = nullptr;
-    for (const DisplayFrame& f : p.frames) {
-        const std::int32_t state = f.state.load();
-        if ((state == Ready || state == Showing) && (!newest || f.order > newest->order)) {
-            newest = &f;
-        }
-    }
-    if (newest) {
-        copy.width = newest->width;
-        copy.height = newest->height;
-        copy.order = newest->order;
-        copy.pixels.assign(
-            newest->pixels.begin(),
-            newest->pixels.begin() + static_cast<std::ptrdiff_t>(newest->width) * newest->height);
-    }
-    return copy;
+    return run_.newest_frame();
 }
 
 std::string HeadlessHost::screen_text(int row, int col, int length) const {
@@ -250,12 +201,7 @@ std::string HeadlessHost::page_text(int row, int col, int length) const {
 }
 
 int HeadlessHost::keys_waiting() const {
-    auto& low = rt().low_memory;
-    const int head =
-        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
-    const int tail =
-        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
-    return ((tail - head) + 32) % 32 / 2;
+    return run_.keys_waiting();
 }
 
 }  // namespace ulm::testing

@@ -1,4 +1,5 @@
-// The headless host: the runtime's real start-up, threads and shutdown without a window.
+// The headless host of the tests: the core library's HostedRun (runtime/host.h) with scripted
+// services, and the screen read back as text.
 //
 // A test starts a program body on the runtime's program thread, plays the window thread's part
 // (key presses through key_down, close requests through on_window_close), waits for what the
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/host.h"
 #include "runtime/runtime.h"
 #include "test_support.h"
 
@@ -75,14 +77,6 @@ class HostMessageBoxes final : public MessageBoxes {
     std::mutex lock_;
 };
 
-// A copy of one DisplayFrame.
-struct FrameCopy {
-    std::int32_t width = 0, height = 0;
-    std::int64_t order = 0;
-    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB
-    bool empty() const { return pixels.empty(); }
-};
-
 // Text of `length` cells from (row, col), 1-based, read by matching each 8 x 16 cell against the
 // glyphs of the 8 x 16 font in any two colours. A one-colour cell reads as a blank; a cell that
 // is no glyph reads as '\0'.
@@ -105,7 +99,8 @@ class HeadlessHost {
     HostKeyboard keyboard;
 
     // The start-up of the executable without the window, with `args` as the command line.
-    void start(ProgramBody body, std::vector<std::string> args = {"ulmclock"});
+    void start(ProgramBody body, std::vector<std::string> args = {"ulmclock"},
+               PromptWatcher* watcher = nullptr);
 
     // Keys as the window thread delivers them.
     void press(std::uint32_t code);                          // key_down then key_up
@@ -133,12 +128,11 @@ class HeadlessHost {
     // Entries waiting in the KeyBuffer.
     int keys_waiting() const;
 
+    // Line inputs the program has begun so far.
+    std::uint32_t prompts_begun() const { return run_.prompts_begun(); }
+
   private:
-    HostedThreads threads_;
-    std::vector<std::string> args_;
-    std::vector<char*> argv_;
-    bool started_ = false;
-    bool joined_ = false;
+    HostedRun run_{&box_gate, &clock, keyboard};
 };
 
 }  // namespace ulm::testing

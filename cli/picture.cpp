@@ -1,0 +1,216 @@
+// ulmclock-cli picture: the page the clock's window shows for an epoch, as a PNG.
+//
+// The page is not drawn here. The clock program itself runs on the runtime without a window;
+// the command types at its prompts what a person would type (Enter at the introduction, the
+// four answers of the epoch dialog, Enter at the confirmation; for an animation stop "A", the
+// direction and Enter at every earlier stop) and copies the page when the program sits at the
+// wanted prompt. So the picture and the window can never disagree.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "clock/clock.h"
+#include "runtime/host.h"
+
+namespace ulm::cli {
+
+namespace {
+
+// Every prompt comes within milliseconds, an animation stop within a second or so (a few
+// thousand half-hour steps at most between two eclipses). A run that takes longer than this for
+// one prompt will not get there: an epoch whose step no longer moves the clock runs forever.
+constexpr std::chrono::seconds kPromptDeadline{60};
+// The shutdown takes a few polling periods of the runtime's threads.
+constexpr std::chrono::seconds kStopDeadline{30};
+// Each stop is a prompt the command answers, about ten milliseconds apiece; a thousand stops
+// are decades of eclipses.
+constexpr int kMostStops = 1000;
+// The text row of the choice and stop prompts, under the dial.
+constexpr int kPromptRow = 29;
+constexpr int kCellWidth = 8, kCellHeight = 16;
+
+struct PictureOptions {
+    std::string at;
+    std::string out;
+    int stop = 0;  // 0: the dial after the dialog; N: the N-th stop of the animation
+    bool backward = false;
+    bool no_prompt = false;
+    int scale = 1;
+};
+
+// The program has no business showing a box on the way to a picture; one that appears (a
+// runtime error) is answered No, which ends the run, and is reported.
+class RecordingBoxes final : public MessageBoxes {
+  public:
+    BoxAnswer show(const std::string& title, const std::string& text, BoxButtons buttons,
+                   bool) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (first_.empty()) first_ = title + ": " + text.substr(0, text.find('\n'));
+        return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    }
+    std::string first() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return first_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::string first_;
+};
+
+// Copies the page at the wanted prompt, on the program thread, before the input cursor is
+// drawn. The host reads `page` only once prompts_begun() has reached `wanted` (release/acquire
+// through rt().prompts.begun).
+class PageCatcher final : public PromptWatcher {
+  public:
+    explicit PageCatcher(std::uint32_t wanted) : wanted_(wanted) {}
+    void at_prompt(const ScreenImage& live, std::uint32_t number) override {
+        if (number != wanted_) return;
+        page = live;
+        page.owned_pixels.assign(live.pixels,
+                                 live.pixels + static_cast<std::size_t>(live.width) * live.height);
+        page.pixels = page.owned_pixels.data();
+        page.owned_palette.assign(live.palette, live.palette + 256);
+        page.palette = page.owned_palette.data();
+    }
+    ScreenImage page;
+
+  private:
+    std::uint32_t wanted_;
+};
+
+struct Prompt {
+    std::string answer;
+    std::string name;  // for messages: "the year prompt"
+};
+
+// What to type at each prompt before the one to picture, in the order the program asks.
+std::vector<Prompt> script_for(const EpochText& epoch, const PictureOptions& options) {
+    std::vector<Prompt> script = {
+        {"", "the introduction's prompt"}, {epoch.year, "the year prompt"},
+        {epoch.month, "the month prompt"}, {epoch.day, "the day prompt"},
+        {epoch.time, "the time prompt"},   {"", "the confirmation prompt"},
+    };
+    if (options.stop > 0) {
+        script.push_back({"A", "the choice prompt"});
+        script.push_back({options.backward ? "-" : "+", "the direction prompt"});
+        for (int k = 1; k < options.stop; ++k) {
+            script.push_back({"", "stop " + std::to_string(k) + " of the animation"});
+        }
+    }
+    return script;
+}
+
+// Types the answers and waits at the prompt after them; an error message, or nothing when the
+// program sits there and `catcher` holds its page.
+std::optional<std::string> drive(HostedRun& run, RecordingBoxes& boxes,
+                                 const std::vector<Prompt>& script, const std::string& target) {
+    const auto seconds = std::to_string(kPromptDeadline.count());
+    for (std::uint32_t n = 1; n <= script.size() + 1; ++n) {
+        const std::string& name = n <= script.size() ? script[n - 1].name : target;
+        const bool reached = run.wait_until([&] { return run.prompts_begun() >= n || run.ended(); },
+                                            kPromptDeadline);
+        if (run.prompts_begun() < n) {
+            if (!reached) {
+                return "the clock program did not reach " + name + " within " + seconds + " s";
+            }
+            const std::string box = boxes.first();
+            return "the clock program ended before " + name + (box.empty() ? "" : " (" + box + ")");
+        }
+        if (n > script.size()) return std::nullopt;
+        // The key buffer holds 15 keys: a long answer waits for room as a typist would.
+        for (char c : script[n - 1].answer + '\r') {
+            if (!run.wait_until([&] { return run.keys_waiting() < 15 || run.ended(); },
+                                kPromptDeadline) ||
+                run.ended()) {
+                return "the clock program did not take the answer at " + name;
+            }
+            run.press(static_cast<unsigned char>(c));
+        }
+    }
+    return std::nullopt;
+}
+
+// The prompt's text taken off: row 29 from its left edge up to the input position as the
+// background. The rest of the row stays, for the lowest pixels of the dial reach into it (the
+// ring's bottom and the 12 o'clock spoke), and a short prompt leaves them standing.
+void blank_prompt(ScreenImage& page) {
+    const int text_width = std::clamp((page.cursor_col - 1) * kCellWidth, 0, int{page.width});
+    for (int y = (kPromptRow - 1) * kCellHeight; y < kPromptRow * kCellHeight; ++y) {
+        std::fill_n(page.pixels + static_cast<std::size_t>(y) * page.width, text_width,
+                    static_cast<std::uint8_t>(page.bg_color));
+    }
+}
+
+void run_picture(const PictureOptions& options) {
+    const EpochText epoch = parse_epoch(options.at);
+    if (epoch.year_value == 0) {
+        // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
+        throw UsageError{"bad epoch '" + options.at +
+                         "': year 0 cannot be entered at the clock's dialog (0 keeps today's "
+                         "year); the clock shows years before and after it"};
+    }
+    const std::vector<Prompt> script = script_for(epoch, options);
+    const std::string target = options.stop > 0
+                                   ? "stop " + std::to_string(options.stop) + " of the animation"
+                                   : "the choice prompt under the dial";
+
+    RecordingBoxes boxes;
+    PageCatcher catcher(static_cast<std::uint32_t>(script.size() + 1));
+    std::optional<std::string> error;
+    {
+        HostedRun run(&boxes, nullptr, no_keyboard());
+        run.start(&run_clock, {"ulmclock"}, &catcher);
+        error = drive(run, boxes, script, target);
+        if (!run.stop(kStopDeadline)) {
+            // The program thread is stuck inside one statement and cannot be parked: ending the
+            // process is the only way not to leave its threads running.
+            std::cerr << "ulmclock-cli: " << (error ? *error : "the clock program did not stop")
+                      << "\n";
+            std::cerr.flush();
+            std::_Exit(kExitFailure);
+        }
+    }
+    if (error) throw Failure{*error};
+
+    ScreenImage& page = catcher.page;
+    if (page.cursor_row != kPromptRow || page.height < kPromptRow * kCellHeight) {
+        throw Failure{"the clock program was not at " + target + " when the picture was taken"};
+    }
+    if (options.no_prompt) blank_prompt(page);
+    std::string write_error;
+    if (!write_page_png(page, options.out, options.scale, write_error)) {
+        throw Failure{write_error};
+    }
+}
+
+}  // namespace
+
+void register_picture(CLI::App& app) {
+    auto options = std::make_shared<PictureOptions>();
+    CLI::App* command = app.add_subcommand(
+        "picture", "Write the clock's page for an epoch as a PNG picture (640 x 480, 16 colours)");
+    command->add_option("--at", options->at, "The epoch, 'Y-M-D HH:MM' in Greenwich time")
+        ->required();
+    command->add_option("--out", options->out, "The PNG file to write")->required();
+    CLI::Option* stop =
+        command
+            ->add_option("--stop", options->stop,
+                         "The page at the N-th stop of the animation from the epoch")
+            ->check(CLI::Range(1, kMostStops));
+    command->add_flag("--backward", options->backward, "Animate backwards in time")->needs(stop);
+    command->add_flag("--no-prompt", options->no_prompt,
+                      "Leave the prompt off: row 29 blank where its text stood");
+    command->add_option("--scale", options->scale, "Each pixel as a K x K block (1 to 16)")
+        ->check(CLI::Range(1, 16));
+    command->callback([options] { run_picture(*options); });
+}
+
+}  // namespace ulm::cli

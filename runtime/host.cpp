@@ -1,0 +1,134 @@
+// Running a program body on the runtime without a window (see runtime/host.h).
+#include "runtime/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <thread>
+
+namespace ulm {
+
+namespace {
+
+// How long the destructor gives a run that is still going to end after the close request: far
+// beyond the few polling periods the shutdown takes even on a loaded machine under sanitizers.
+constexpr std::chrono::milliseconds kStopDeadline{60000};
+
+}  // namespace
+
+HostedRun::HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard)
+    : boxes_(boxes), clock_(clock), keyboard_(keyboard) {
+    reset_runtime(boxes_, clock_);
+}
+
+HostedRun::~HostedRun() {
+    if (started_ && !joined_ && !stop(kStopDeadline)) {
+        std::fprintf(stderr, "the runtime threads did not stop\n");
+        std::abort();
+    }
+    reset_runtime();
+}
+
+void HostedRun::start(ProgramBody body, std::vector<std::string> args, PromptWatcher* watcher) {
+    args_ = std::move(args);
+    argv_.clear();
+    for (std::string& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    reset_runtime(boxes_, clock_);
+    threads_ = start_hosted_runtime(static_cast<int>(args_.size()), argv_.data(), body, keyboard_,
+                                    watcher);
+    started_ = true;
+    joined_ = false;
+}
+
+void HostedRun::press(std::uint32_t code) {
+    key_down(code);
+    key_up(code);
+}
+
+void HostedRun::chord(std::initializer_list<std::uint32_t> codes) {
+    for (std::uint32_t code : codes) key_down(code);
+    for (auto it = std::rbegin(codes); it != std::rend(codes); ++it) key_up(*it);
+}
+
+void HostedRun::type(std::string_view text) {
+    for (char c : text) press(static_cast<unsigned char>(c));
+}
+
+void HostedRun::press_enter() {
+    press(13);
+}
+
+void HostedRun::close_window() {
+    on_window_close();
+}
+
+bool HostedRun::wait_until(const std::function<bool()>& condition,
+                           std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::optional<int> HostedRun::wait_for_exit(std::chrono::milliseconds deadline) {
+    if (!started_) return std::nullopt;
+    if (!joined_) {
+        if (!wait_until([this] { return ended(); }, deadline)) return std::nullopt;
+        // Every thread leaves within one of its polling periods once the run has ended.
+        join_hosted_runtime(threads_);
+        joined_ = true;
+    }
+    return rt().life.exit_code.load();
+}
+
+bool HostedRun::stop(std::chrono::milliseconds deadline) {
+    if (!started_) return true;
+    if (!joined_) close_window();
+    return wait_for_exit(deadline).has_value();
+}
+
+bool HostedRun::ended() const {
+    return rt().life.exit_code.load() != -1;
+}
+
+std::uint32_t HostedRun::prompts_begun() const {
+    return rt().prompts.begun.load(std::memory_order_acquire);
+}
+
+FrameCopy HostedRun::newest_frame() const {
+    PresentState& p = rt().present;
+    FrameCopy copy;
+    // Under the choice lock no frame can become Building, so a Ready or Showing frame's pixels
+    // stay as they are while they are copied.
+    std::lock_guard<std::mutex> lock(p.frame_choice_lock);
+    const DisplayFrame* newest = nullptr;
+    for (const DisplayFrame& f : p.frames) {
+        const std::int32_t state = f.state.load();
+        if ((state == Ready || state == Showing) && (!newest || f.order > newest->order)) {
+            newest = &f;
+        }
+    }
+    if (newest) {
+        copy.width = newest->width;
+        copy.height = newest->height;
+        copy.order = newest->order;
+        copy.pixels.assign(
+            newest->pixels.begin(),
+            newest->pixels.begin() + static_cast<std::ptrdiff_t>(newest->width) * newest->height);
+    }
+    return copy;
+}
+
+int HostedRun::keys_waiting() const {
+    auto& low = rt().low_memory;
+    const int head =
+        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
+    const int tail =
+        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
+    return ((tail - head) + 32) % 32 / 2;
+}
+
+}  // namespace ulm

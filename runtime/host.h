@@ -1,0 +1,98 @@
+// Running a program body on the runtime without a window: the real start-up, threads and
+// shutdown, driven from outside. The test host (tests/support/host.h) and ulmclock-cli's pictures
+// both stand on it:
+//
+//   HostedRun run(&boxes, &clock, keyboard);
+//   run.start(&run_clock, {"ulmclock"}, &watcher);
+//   run.wait_until([&] { return run.prompts_begun() >= 1; }, deadline);
+//   run.press_enter();
+//   ...
+//   if (!run.stop(deadline)) { /* the threads would not end */ }
+//
+// Threads
+//   - One HostedRun at a time in a process (the runtime state is one), used from one thread, the
+//     host thread, which plays the window thread's part: it alone presses keys and asks to close.
+//   - The program, event-timer and frame threads are the runtime's own (runtime/lifecycle.h).
+//     stop() and wait_for_exit() join them; the destructor stops a run that is still going, so
+//     no runtime thread outlives its HostedRun (if they will not end, the process is aborted).
+//   - newest_frame() copies a finished DisplayFrame under the frame choice lock: what a window
+//     would show, never the page while the program thread writes it.
+//   - prompts_begun() counts the line inputs the program has begun (runtime/input.h); a
+//   PromptWatcher given to start() sees each prompt's page on the program thread.
+//
+// A hosted run leaves the process as it found it once joined: exit handling, the arithmetic
+// fault handler and the current directory (the start-up enters the executable's folder).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+// A copy of one DisplayFrame.
+struct FrameCopy {
+    std::int32_t width = 0, height = 0;
+    std::int64_t order = 0;
+    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB
+    bool empty() const { return pixels.empty(); }
+};
+
+class HostedRun {
+  public:
+    // The services are the caller's and must outlive the run (nullptr: the system ones).
+    HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard);
+    ~HostedRun();
+    HostedRun(const HostedRun&) = delete;
+    HostedRun& operator=(const HostedRun&) = delete;
+
+    // The start-up of the executable without the window, with `args` as the command line.
+    // `watcher` (may be null) is called at every prompt the program begins.
+    void start(ProgramBody body, std::vector<std::string> args = {"ulmclock"},
+               PromptWatcher* watcher = nullptr);
+
+    // Keys as the window thread delivers them.
+    void press(std::uint32_t code);                          // key_down then key_up
+    void chord(std::initializer_list<std::uint32_t> codes);  // downs in order, ups in reverse
+    void type(std::string_view text);                        // each byte as a character key
+    void press_enter();
+    void close_window();
+
+    // Polls `condition` every 2 ms until it holds (true) or the deadline passes (false).
+    static bool wait_until(const std::function<bool()>& condition,
+                           std::chrono::milliseconds deadline);
+    // Waits for the end of the run and joins its threads; the exit code, or nothing when the run
+    // has not ended by the deadline.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds deadline);
+    // Asks a running program to close, as the window's close button does, and waits for the end
+    // as wait_for_exit does; false when the threads have not ended by the deadline.
+    bool stop(std::chrono::milliseconds deadline);
+    bool started() const { return started_; }
+    bool ended() const;  // exit_process has been called
+
+    // Line inputs the program has begun so far (the first prompt is number 1).
+    std::uint32_t prompts_begun() const;
+    // The newest frame built (empty before the first build).
+    FrameCopy newest_frame() const;
+    // Entries waiting in the KeyBuffer.
+    int keys_waiting() const;
+
+  private:
+    MessageBoxes* boxes_;
+    Clock* clock_;
+    KeyboardSource& keyboard_;
+    HostedThreads threads_;
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+    bool started_ = false;
+    bool joined_ = false;
+};
+
+}  // namespace ulm
