@@ -34,7 +34,9 @@ add_custom_target(ulm_man_pages ALL DEPENDS ${ULM_MAN_OUTPUTS})
 install(FILES ${ULM_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/dial-2015-03-20-0945.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The README's pictures, beside it as its links expect.
+file(GLOB ULM_README_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png)
+install(FILES ${ULM_README_PICTURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The Debian package: `make package`. dpkg-shlibdeps derives the library dependencies from the
 # two programs, so the package installs with apt-get on a fresh system.

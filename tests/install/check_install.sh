@@ -9,6 +9,7 @@ set -uo pipefail
 
 BUILD=$1
 ID=$2
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 PREFIX=/usr/local
 DEST=$(mktemp -d /tmp/ulm-install.XXXXXX)
 FAILED=0
@@ -26,7 +27,8 @@ ROOT=$DEST$PREFIX
 
 # Exactly these files, nothing missing and nothing more.
 expected=$(
-    cat <<LIST | sort
+    {
+    cat <<LIST
 bin/ulmclock
 bin/ulmclock-cli
 share/applications/$ID.desktop
@@ -43,8 +45,10 @@ share/man/man1/ulmclock.1.gz
 share/man/man1/ulmclock-cli.1.gz
 share/doc/ulmclock/README.md
 share/doc/ulmclock/LICENSE
-share/doc/ulmclock/docs/dial-2015-03-20-0945.png
 LIST
+    # The README's pictures, where its links point.
+    grep -o '](docs/[^)]*\.png)' "$SOURCE/README.md" | sed 's|^](\(.*\))$|share/doc/ulmclock/\1|' | sort -u
+    } | sort
 )
 installed=$(cd "$ROOT" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$(cd "$DEST" && find . -type f -o -type l | grep -vc "^\.$PREFIX/")" = 0 ] ||
