@@ -9,9 +9,11 @@ BUILD_MIN := build-min
 BUILD_FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := text_to_number number_format input_field draw
+PREFIX   ?= /usr/local
+DESTDIR  ?=
 PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
             libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base dpkg-dev file
 
 # The stages of `make test`, one a line: a name, then the shell command (run from this folder)
 # that builds and runs it. Every stage runs even when an earlier one failed; tests/run_stages.sh
@@ -117,3 +119,21 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_FUZZ)
+
+# Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs.
+# `make package` builds the Debian package build/ulmclock_VERSION_ARCH.deb with CPack.
+# `make icons` draws data/icons again from the dial (the committed icons came from it).
+.PHONY: install package icons
+INSTALL_TARGETS := ulmclock ulmclock-cli ulm_man_pages
+
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
+	cd $(BUILD) && cpack -G DEB
+
+icons: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli ulm_make_icons
+	tools/make_icons.sh $(BUILD)/ulmclock-cli $(BUILD)/ulm_make_icons data/icons

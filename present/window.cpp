@@ -23,6 +23,7 @@
 
 #include "present/present.h"
 #include "present/x11_keys.h"
+#include "present/window_identity.h"
 #include "present/x11_platform.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime.h"
@@ -504,6 +505,7 @@ int run_window(int argc, char** argv) {
                                          "' offers no double-buffered RGBA OpenGL visual");
     }
     glutCreateWindow("Untitled");
+    set_window_identity();
 
     const GLenum glew = glewInit();
     if (glew != GLEW_OK) {
