@@ -112,7 +112,9 @@ class Typist {
                     return host_.screen_text(29, 2, static_cast<int>(kStop.size())) == kStop &&
                            moment() != last;
                 },
-                30s))
+                // Under ThreadSanitizer on a loaded machine the half-hour steps between two
+                // stops can take this long.
+                120s))
                 << "stop " << k;
             last = moment();
             if (k < n) answer("");
