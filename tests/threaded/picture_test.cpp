@@ -80,7 +80,7 @@ class Typist {
         host_.press_enter();
     }
     bool shows(int row, int col, const std::string& text) {
-        return host_.wait_for_text(row, col, text, 30s);
+        return host_.wait_for_text(row, col, text);
     }
     // From the introduction to the choice prompt under the dial.
     void to_the_dial(const std::string& year, const std::string& month, const std::string& day,
@@ -111,10 +111,7 @@ class Typist {
                 [&] {
                     return host_.screen_text(29, 2, static_cast<int>(kStop.size())) == kStop &&
                            moment() != last;
-                },
-                // Under ThreadSanitizer on a loaded machine the half-hour steps between two
-                // stops can take this long.
-                120s))
+                }))
                 << "stop " << k;
             last = moment();
             if (k < n) answer("");
@@ -165,8 +162,7 @@ std::string frame_mismatch(HeadlessHost& host, const IndexedPicture& picture, in
             }
             why = std::to_string(differing) + " pixels differ";
             return differing == 0;
-        },
-        30s);
+        });
     return same ? "" : why;
 }
 
