@@ -132,8 +132,8 @@ void print_list_text(const YearsComparison& c, std::ostream& out) {
             }
             std::snprintf(line, sizeof line, "%-19s %-6s %-10s %-19s %-15s %5d %9s%s\n",
                           real_date.c_str(), family.c_str(), kind.c_str(),
-                          date_text_of_julian_day(e.jd_ut()).c_str(), clock_kind_name(e.strongest),
-                          e.stops, offset.c_str(), note.c_str());
+                          date_text_of_julian_day(e.jd_ut()).c_str(),
+                          eclipse_kind_name(e.strongest), e.stops, offset.c_str(), note.c_str());
         }
         out << without_trailing_blanks(line) << '\n';
     }
@@ -156,7 +156,7 @@ void print_list_csv(const YearsComparison& c, std::ostream& out) {
         if (e) {
             std::snprintf(jd, sizeof jd, "%.6f", e->jd_ut());
             out << jd << ',' << date_text_of_julian_day(e->jd_ut()) << ','
-                << clock_kind_name(e->strongest) << ',' << e->stops << ',';
+                << eclipse_kind_name(e->strongest) << ',' << e->stops << ',';
         } else {
             out << ",,,,";
         }

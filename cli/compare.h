@@ -52,7 +52,6 @@ enum class RealKind : std::uint8_t { Total, Annular, Hybrid, Partial, Penumbral 
 
 const char* family_name(EclipseFamily family);  // "solar", "lunar"
 const char* real_kind_name(RealKind kind);      // "total", "annular", ...
-const char* clock_kind_name(EclipseKind kind);  // "SolarTotal", ... as the eclipse list names them
 
 // A real eclipse: its peak (greatest eclipse for the Sun) as a Julian Day (UT).
 struct RealEclipse {

@@ -96,24 +96,6 @@ const char* real_kind_name(RealKind kind) {
     return "?";
 }
 
-const char* clock_kind_name(EclipseKind kind) {
-    switch (kind) {
-        case EclipseKind::SolarTotal:
-            return "SolarTotal";
-        case EclipseKind::SolarPartial:
-            return "SolarPartial";
-        case EclipseKind::LunarTotal:
-            return "LunarTotal";
-        case EclipseKind::LunarPartial:
-            return "LunarPartial";
-        case EclipseKind::LunarPenumbral:
-            return "LunarPenumbral";
-        case EclipseKind::NoEclipse:
-            break;
-    }
-    return "NoEclipse";
-}
-
 bool kinds_agree(EclipseKind clock, RealKind real) {
     switch (clock) {
         case EclipseKind::SolarTotal:

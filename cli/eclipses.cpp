@@ -90,24 +90,6 @@ std::string utf8_of(const RtString& cp437_text) {
     return out;
 }
 
-const char* kind_name(EclipseKind kind) {
-    switch (kind) {
-        case EclipseKind::SolarTotal:
-            return "SolarTotal";
-        case EclipseKind::SolarPartial:
-            return "SolarPartial";
-        case EclipseKind::LunarTotal:
-            return "LunarTotal";
-        case EclipseKind::LunarPartial:
-            return "LunarPartial";
-        case EclipseKind::LunarPenumbral:
-            return "LunarPenumbral";
-        case EclipseKind::NoEclipse:
-            break;
-    }
-    return "NoEclipse";
-}
-
 // What the dial shows at a stop, and the same instant as plain numbers.
 struct StopTexts {
     std::string step, day_count, dial_date, dial_time, date, time;
@@ -155,7 +137,7 @@ Row stop_row(const EclipseStop& stop) {
             {"dial_time", t.dial_time, false, true},
             {"date", t.date},
             {"time", t.time},
-            {"kind", kind_name(stop.kind)},
+            {"kind", eclipse_kind_name(stop.kind)},
             {"line1", utf8_of(lines.first), false, true},
             {"line2", utf8_of(lines.second), false, true}};
 }
@@ -165,7 +147,7 @@ Row event_row(const EclipseEvent& event) {
     const StopTexts last = stop_texts(event.last);
     const EclipseLines lines = eclipse_lines(event.strongest);
     return {{"family", event.family == EclipseFamily::Solar ? "solar" : "lunar"},
-            {"kind", kind_name(event.strongest)},
+            {"kind", eclipse_kind_name(event.strongest)},
             {"stops", std::to_string(event.stop_count), true},
             {"first_step", first.step, true},
             {"first_day_count", first.day_count, true},

@@ -133,6 +133,9 @@ struct EclipseLines {
 };
 EclipseLines eclipse_lines(EclipseKind kind);
 
+// The kind's name as the command-line tool writes it: "SolarTotal", ..., "NoEclipse".
+const char* eclipse_kind_name(EclipseKind kind);
+
 // ---------------------------------------------------------------------------------------------
 // The animation's step (clock/animation.cpp)
 // ---------------------------------------------------------------------------------------------

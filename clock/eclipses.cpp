@@ -79,4 +79,22 @@ EclipseLines eclipse_lines(EclipseKind kind) {
     return {};
 }
 
+const char* eclipse_kind_name(EclipseKind kind) {
+    switch (kind) {
+        case EclipseKind::SolarTotal:
+            return "SolarTotal";
+        case EclipseKind::SolarPartial:
+            return "SolarPartial";
+        case EclipseKind::LunarTotal:
+            return "LunarTotal";
+        case EclipseKind::LunarPartial:
+            return "LunarPartial";
+        case EclipseKind::LunarPenumbral:
+            return "LunarPenumbral";
+        case EclipseKind::NoEclipse:
+            break;
+    }
+    return "NoEclipse";
+}
+
 }  // namespace ulm

@@ -171,6 +171,16 @@ void HeadlessHost::press_enter() {
     run_.press_enter();
 }
 
+bool HeadlessHost::answer(std::string_view text) {
+    for (char c : text) {
+        if (!wait_until([&] { return keys_waiting() == 0; })) return false;
+        press(static_cast<unsigned char>(c));
+    }
+    if (!wait_until([&] { return keys_waiting() == 0; })) return false;
+    press_enter();
+    return true;
+}
+
 void HeadlessHost::close_window() {
     run_.close_window();
 }

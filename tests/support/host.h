@@ -118,6 +118,10 @@ class HeadlessHost {
     void chord(std::initializer_list<std::uint32_t> codes);  // downs in order, ups in reverse
     void type(std::string_view text);                        // each byte as a character key
     void press_enter();
+    // Types an answer the way a person does: one key after the other, each taken from the key
+    // buffer before the next arrives (so that none is lost to a full buffer), then Enter. False
+    // when a key is not taken in time.
+    bool answer(std::string_view text);
     void close_window();
 
     // Polls `condition` every 2 ms until it holds (true) or the run has made no progress for

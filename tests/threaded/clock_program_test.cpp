@@ -16,16 +16,7 @@ class ClockProgramTest : public ::testing::Test {
 
     void SetUp() override { host.start(&run_clock); }
 
-    // Types an answer the way a person does: one key after the other, each taken from the key
-    // buffer before the next arrives, so that no key is lost to a full buffer.
-    void answer(const std::string& text) {
-        for (char c : text) {
-            ASSERT_TRUE(host.wait_until([&] { return host.keys_waiting() == 0; }));
-            host.press(static_cast<unsigned char>(c));
-        }
-        ASSERT_TRUE(host.wait_until([&] { return host.keys_waiting() == 0; }));
-        host.press_enter();
-    }
+    void answer(const std::string& text) { ASSERT_TRUE(host.answer(text)) << text; }
     bool shows(int row, int col, const std::string& text) {
         return host.wait_for_text(row, col, text);
     }

@@ -71,14 +71,7 @@ class Typist {
   public:
     explicit Typist(HeadlessHost& host) : host_(host) {}
 
-    void answer(const std::string& text) {
-        for (char c : text) {
-            ASSERT_TRUE(host_.wait_until([&] { return host_.keys_waiting() == 0; }));
-            host_.press(static_cast<unsigned char>(c));
-        }
-        ASSERT_TRUE(host_.wait_until([&] { return host_.keys_waiting() == 0; }));
-        host_.press_enter();
-    }
+    void answer(const std::string& text) { ASSERT_TRUE(host_.answer(text)) << text; }
     bool shows(int row, int col, const std::string& text) {
         return host_.wait_for_text(row, col, text);
     }
@@ -107,12 +100,11 @@ class Typist {
         answer(direction);
         std::string last;
         for (int k = 1; k <= n; ++k) {
-            ASSERT_TRUE(host_.wait_until(
-                [&] {
-                    return host_.screen_text(29, 2, static_cast<int>(kStop.size())) == kStop &&
-                           moment() != last;
-                }))
-                << "stop " << k;
+            ASSERT_TRUE(host_.wait_until([&] {
+                return host_.screen_text(29, 2, static_cast<int>(kStop.size())) == kStop &&
+                       moment() != last;
+            })) << "stop "
+                << k;
             last = moment();
             if (k < n) answer("");
         }
@@ -130,39 +122,38 @@ class Typist {
 std::string frame_mismatch(HeadlessHost& host, const IndexedPicture& picture, int scale,
                            int cursor_col, bool blank_prompt) {
     std::string why;
-    const bool same = host.wait_until(
-        [&] {
-            const FrameCopy frame = host.newest_frame();
-            if (frame.width * scale != static_cast<int>(picture.width) ||
-                frame.height * scale != static_cast<int>(picture.height)) {
-                why = "sizes differ";
-                return false;
-            }
-            int differing = 0;
-            for (int y = 0; y < frame.height; ++y) {
-                for (int x = 0; x < frame.width; ++x) {
-                    const std::size_t at = (static_cast<std::size_t>(y) * scale) * picture.width +
-                                           static_cast<std::size_t>(x) * scale;
-                    int index = picture.pixels[at];
-                    // Each pixel a whole block: its last corner holds the same index.
-                    if (picture.pixels[at + (scale - 1) * (picture.width + 1)] != index) {
-                        ++differing;
-                        continue;
-                    }
-                    const bool row29 = y / 16 == 28;
-                    const int col = x / 8 + 1;
-                    if (blank_prompt && row29 && col < cursor_col) {
-                        differing += index != 0;
-                        continue;
-                    }
-                    if (row29 && col == cursor_col) index ^= 15;
-                    differing += frame.pixels[static_cast<std::size_t>(y) * frame.width + x] !=
-                                 picture.palette.at(index);
+    const bool same = host.wait_until([&] {
+        const FrameCopy frame = host.newest_frame();
+        if (frame.width * scale != static_cast<int>(picture.width) ||
+            frame.height * scale != static_cast<int>(picture.height)) {
+            why = "sizes differ";
+            return false;
+        }
+        int differing = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * scale) * picture.width +
+                                       static_cast<std::size_t>(x) * scale;
+                int index = picture.pixels[at];
+                // Each pixel a whole block: its last corner holds the same index.
+                if (picture.pixels[at + (scale - 1) * (picture.width + 1)] != index) {
+                    ++differing;
+                    continue;
                 }
+                const bool row29 = y / 16 == 28;
+                const int col = x / 8 + 1;
+                if (blank_prompt && row29 && col < cursor_col) {
+                    differing += index != 0;
+                    continue;
+                }
+                if (row29 && col == cursor_col) index ^= 15;
+                differing += frame.pixels[static_cast<std::size_t>(y) * frame.width + x] !=
+                             picture.palette.at(index);
             }
-            why = std::to_string(differing) + " pixels differ";
-            return differing == 0;
-        });
+        }
+        why = std::to_string(differing) + " pixels differ";
+        return differing == 0;
+    });
     return same ? "" : why;
 }
 

@@ -38,14 +38,7 @@ class EclipsesAgainstAnimationTest : public ::testing::Test {
     void SetUp() override { host.start(&run_clock); }
 
     // One key after the other, each taken from the key buffer before the next arrives.
-    void answer(const std::string& text) {
-        for (char c : text) {
-            ASSERT_TRUE(host.wait_until([&] { return host.keys_waiting() == 0; }));
-            host.press(static_cast<unsigned char>(c));
-        }
-        ASSERT_TRUE(host.wait_until([&] { return host.keys_waiting() == 0; }));
-        host.press_enter();
-    }
+    void answer(const std::string& text) { ASSERT_TRUE(host.answer(text)) << text; }
 
     // Types the epoch into the dialog, starts the animation in `direction` ("+" or "-") and
     // reads `count` stops, going on with Enter after each.
