@@ -15,7 +15,6 @@ namespace ulm {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FrameCopy;
 using testing::HeadlessHost;
 
 struct ScreenStop {
