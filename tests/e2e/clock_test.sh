@@ -140,6 +140,7 @@ type-ahead)
     wait_until 30 row_has 2 "? 1234\\xdb" || fail "after the resume: $(cat "$WORK/reading.txt")"
     "$TOOL" close "$WIN" || fail "cannot send the close request"
     expect_exit 0
+    ;;
 key-burst-break)
     # 2,000 keys back to back during the animation, then Ctrl+Break: the window layer may drop
     # ordinary keys of the burst, never the Break, so the program ends with exit code 0 within a
@@ -164,6 +165,7 @@ key-burst-break)
         expect_exit 0
         echo "round $round: ended after Ctrl+Break"
     done
+    ;;
 picture)
     # The window at the choice prompt of one epoch is `ulmclock-cli picture` of that epoch, pixel
     # for pixel: the same program drew both. The window shows the input cursor after the "? "

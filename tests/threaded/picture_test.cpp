@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
@@ -228,6 +229,9 @@ TEST_F(PictureTest, RelativePathsNoThreadLeftAndClearFailures) {
     // means the folder the command was started in, and every runtime thread has ended.
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir);
+    // A sanitizer's runtime starts a thread of its own with the first thread of the process:
+    // let it exist before the count is taken.
+    std::thread([] {}).join();
     const int threads = thread_count();
     ASSERT_NO_THROW(run_command({"--at", "2015-03-20 09:45", "--out", "dial.png"}));
     EXPECT_EQ(thread_count(), threads);
