@@ -26,7 +26,7 @@ namespace {
 // Every prompt comes within milliseconds, an animation stop within a second or so (a few
 // thousand half-hour steps at most between two eclipses). A run that takes longer than this for
 // one prompt will not get there: an epoch whose step no longer moves the clock runs forever.
-constexpr std::chrono::seconds kPromptDeadline{60};
+constexpr std::chrono::seconds kPromptDeadline{60 * kBuildSlowdown};
 // The shutdown takes a few polling periods of the runtime's threads.
 constexpr std::chrono::seconds kStopDeadline{30};
 // Each stop is a prompt the command answers, about ten milliseconds apiece; a thousand stops

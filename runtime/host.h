@@ -37,6 +37,25 @@
 
 namespace ulm {
 
+// How many times slower than a plain build this build runs the runtime's threads, as measured
+// on the loaded 2-core machine (ThreadSanitizer: 2-15 times ASan's time for the same test).
+// Deadlines of waits that must succeed (the tests', the picture command's) are multiplied by it.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kBuildSlowdown = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kBuildSlowdown = 3;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr int kBuildSlowdown = 8;
+#elif __has_feature(address_sanitizer)
+inline constexpr int kBuildSlowdown = 3;
+#else
+inline constexpr int kBuildSlowdown = 1;
+#endif
+#else
+inline constexpr int kBuildSlowdown = 1;
+#endif
+
 // A copy of one DisplayFrame.
 struct FrameCopy {
     std::int32_t width = 0, height = 0;

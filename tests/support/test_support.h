@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/host.h"
 #include "runtime/runtime.h"
 
 namespace ulm::testing {
@@ -51,25 +52,6 @@ class CountingSleeper final : public Sleeper {
     std::function<void(int ms)> on_sleep;
     void sleep_ms(int ms) override;
 };
-
-// How many times slower than a plain build this build runs the runtime's threads, as measured
-// on the loaded 2-core machine (ThreadSanitizer: 2-15 times ASan's time for the same test).
-// Deadlines of waits that must succeed are multiplied by it.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr int kBuildSlowdown = 8;
-#elif defined(__SANITIZE_ADDRESS__)
-inline constexpr int kBuildSlowdown = 3;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-inline constexpr int kBuildSlowdown = 8;
-#elif __has_feature(address_sanitizer)
-inline constexpr int kBuildSlowdown = 3;
-#else
-inline constexpr int kBuildSlowdown = 1;
-#endif
-#else
-inline constexpr int kBuildSlowdown = 1;
-#endif
 
 // A further factor for slow machines, from the environment variable ULM_TEST_TIME_SCALE (a
 // number >= 1; anything else counts as 1). Read once.
