@@ -16,10 +16,6 @@ namespace ulm {
 
 namespace {
 
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 void grant_page_lock(PresentState& p) {
     std::int32_t requested = 1;
     if (p.page_lock.compare_exchange_strong(requested, 2, std::memory_order_acq_rel)) {
@@ -226,7 +222,7 @@ void frame_thread_main() {
         if (life.exit_requested.load(std::memory_order_acquire)) shutdown();
         build_pass = !build_pass;
         if (build_pass) {
-            if (p.auto_display.load(std::memory_order_acquire) != 0) build_frame();
+            if (frames_built_automatically(p)) build_frame();
             p.frame_count.fetch_add(1, std::memory_order_relaxed);
         } else {
             sync_lock_keys();
@@ -234,8 +230,7 @@ void frame_thread_main() {
     }
 }
 
-void cycle_display_mode() {
-    PresentState& p = rt().present;
+void request_next_display_mode(PresentState& p) {
     const std::int32_t request = p.mode_request.load(std::memory_order_acquire);
     const std::int32_t shown = p.display_mode.load(std::memory_order_acquire);
     const std::int32_t current = request != -1 ? request : shown;

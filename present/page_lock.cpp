@@ -9,7 +9,7 @@ namespace ulm {
 namespace {
 bool page_lock_applies() {
     PresentState& p = rt().present;
-    return p.auto_display.load(std::memory_order_acquire) != 0 &&
+    return frames_built_automatically(p) &&
            p.frame_thread_started.load(std::memory_order_acquire);
 }
 }  // namespace

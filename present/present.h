@@ -3,12 +3,12 @@
 // Owns
 //   - The three DisplayFrames and their FrameState protocol, the frame counters, auto_display,
 //     page_lock, force_rebuild, previous_frame_valid and frame_thread's build cache.
-//   - The window-thread state: window size, display mode, page texture (present/window.cpp).
+//   - The window-thread state: window size, display mode, page texture (window/window.cpp).
 //
 // Threads
 //   - frame_thread: build_frame (reads the display page without a lock), writes only frames in
 //     state Building.
-//   - window thread: present_frame, redisplay_tick, on_reshape, cycle_display_mode; reads only
+//   - window thread: present_frame, redisplay_tick, on_reshape, request_next_display_mode; reads only
 //     the frame in state Showing. The choice-and-mark steps of both sides run under
 //     frame_choice_lock so that no frame changes owner half-way.
 //   - program thread: acquire_page_lock / release_page_lock around a change of the display
@@ -74,6 +74,34 @@ struct PresentState {
     bool unswapped_picture = false;
 };
 
+// ---------------------------------------------------------------------------------------------
+// The verbs other layers use; nobody outside present/ writes PresentState's fields.
+// ---------------------------------------------------------------------------------------------
+// Program thread, after the display page was replaced or resized: the next build must not
+// compare against the previous frame.
+inline void page_replaced(PresentState& p) {
+    p.previous_frame_valid.store(false, std::memory_order_release);
+}
+// How frame_thread builds frames: 1 automatically, -1 one more frame and then on request only,
+// 0 on request only.
+enum AutoDisplay : std::int32_t { kBuildOnRequest = 0, kBuildAutomatically = 1, kBuildLastFrame = -1 };
+// Program thread: frames are built continuously from now on; returns the previous setting.
+inline AutoDisplay build_frames_continuously(PresentState& p) {
+    return static_cast<AutoDisplay>(
+        p.auto_display.exchange(kBuildAutomatically, std::memory_order_acq_rel));
+}
+// Program thread: one more frame shows what is on the page now, then frames are built on request
+// only again. last_frame_pending tells whether frame_thread has not built it yet.
+inline void build_last_frame(PresentState& p) {
+    p.auto_display.store(kBuildLastFrame, std::memory_order_release);
+}
+inline bool last_frame_pending(const PresentState& p) {
+    return p.auto_display.load(std::memory_order_acquire) == kBuildLastFrame;
+}
+inline bool frames_built_automatically(const PresentState& p) {
+    return p.auto_display.load(std::memory_order_acquire) != kBuildOnRequest;
+}
+
 // Program thread: around a change of the display page's identity, size, text grid or font.
 // Both do nothing unless auto_display is non-zero and frame_thread has been started.
 void acquire_page_lock();
@@ -89,10 +117,10 @@ void frame_thread_main();
 void build_frame();
 // Window thread (Alt+Enter from key_down): windowed, stretched nearest, stretched linear,
 // preserved aspect nearest, preserved aspect linear, and round again.
-void cycle_display_mode();
+void request_next_display_mode(PresentState& p);
 
 // Where the page goes in the window: left, top, right, bottom in window pixels (inclusive), the
-// scale factors, the bars around it and the filtering (present/window.cpp).
+// scale factors, the bars around it and the filtering (window/window.cpp).
 struct DestinationRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     float scale_x = 1.0f, scale_y = 1.0f;
@@ -113,7 +141,7 @@ std::int32_t next_power_of_two(std::int32_t n);  // n itself when it is one; n >
 PaddedPixels pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width,
                                  std::int32_t height);
 
-// The window side of the frame table (window thread; present/window.cpp). Every look at the
+// The window side of the frame table (window thread; window/window.cpp). Every look at the
 // frames' states and orders happens under frame_choice_lock, since frame_thread may renumber a
 // Ready frame at any time.
 //   take_frame_to_show: picks the newest Ready frame (or keeps the Showing one) and marks the
@@ -125,14 +153,5 @@ PaddedPixels pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width
 int take_frame_to_show(PresentState& p, bool& is_new);
 bool redraw_needed(PresentState& p, bool suspended);
 bool finish_presentation(PresentState& p, std::int64_t built_order, bool suspended);
-
-// The window (present/window.cpp, X11 layer in present/x11_platform.cpp): freeglut start-up and
-// event loop on the calling (main) thread. Returns 1 at once when no display or display mode is
-// available; otherwise does not return.
-int run_window(int argc, char** argv);
-// The window's freeglut callbacks (window thread).
-void present_frame();
-void redisplay_tick(int value);
-void on_reshape(int width, int height);
 
 }  // namespace ulm

@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "runtime/platform.h"
 #include "runtime/runtime.h"
 
 namespace ulm {
@@ -17,10 +18,6 @@ std::array<TypeCode, kMaxInputFields + 1> input_types{};
 std::array<InputTarget, kMaxInputFields + 1> input_targets{};
 
 namespace {
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -444,8 +441,7 @@ void input_fields(std::int32_t count, bool line_break) {
     }
 
     PresentState& present = r.present;
-    const std::int32_t saved_auto_display = present.auto_display.load(std::memory_order_acquire);
-    present.auto_display.store(1, std::memory_order_release);
+    const AutoDisplay saved_auto_display = build_frames_continuously(present);
     ScreenImage* const saved_read_page = r.pages.read_page;
     r.pages.read_page = page;
 
@@ -473,11 +469,11 @@ void input_fields(std::int32_t count, bool line_break) {
     }
     r.pages.read_page = saved_read_page;
 
-    if (saved_auto_display == 0) {
+    if (saved_auto_display == kBuildOnRequest) {
         // Show the finished line once although the program draws on request only. Without a
         // frame_thread (or while it is shutting down) nobody would answer.
-        present.auto_display.store(-1, std::memory_order_release);
-        while (present.auto_display.load(std::memory_order_acquire) == -1 &&
+        build_last_frame(present);
+        while (last_frame_pending(present) &&
                present.frame_thread_started.load(std::memory_order_acquire) &&
                !r.life.stop_program.load(std::memory_order_acquire)) {
             sleep_ms(1);

@@ -203,7 +203,7 @@ void key_down_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
         return;
     }
     if (code == 13 && alt) {
-        cycle_display_mode();
+        request_next_display_mode(rt().present);
         return;
     }
     if (code == kZeroCode) code = 0;

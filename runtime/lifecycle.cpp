@@ -16,15 +16,12 @@
 #include <vector>
 
 #include "present/present.h"
+#include "runtime/platform.h"
 #include "runtime/runtime.h"
 
 namespace ulm {
 
 namespace {
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Ends a runtime thread of the headless host; caught by the thread's top function only.
 struct HostedThreadEnd {};
@@ -129,7 +126,7 @@ void frame_thread_top() {
 
 }  // namespace
 
-int start_runtime(int argc, char** argv, ProgramBody body) {
+int start_runtime(int argc, char** argv, ProgramBody body, WindowLoop window) {
     prepare_runtime(argc, argv, no_keyboard());
     // 11 to 13. No thread is ever joined: the process ends through shutdown or a critical error.
     // frame_thread counts as started before the program thread runs, so that the program's
@@ -139,8 +136,7 @@ int start_runtime(int argc, char** argv, ProgramBody body) {
     std::thread(program_thread_main, body).detach();
     std::thread(event_timer_thread_main).detach();
     std::thread(frame_thread_top).detach();
-    // 14.
-    const int code = run_window(argc, argv);
+    const int code = window(argc, argv);
     // The window could not start, and the program already runs: its threads must stop before
     // main returns and the process's static objects are destroyed under them.
     quiet_runtime_threads();
@@ -221,7 +217,7 @@ void end_program() {
     }
     // Keys typed before the message do not count.
     while (!read_key().empty()) std::this_thread::yield();
-    rt().present.auto_display.store(1, std::memory_order_release);
+    build_frames_continuously(rt().present);
     Lifecycle& life = rt().life;
     for (;;) {
         sleep_ms(100);

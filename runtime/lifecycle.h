@@ -18,9 +18,13 @@ class PromptWatcher;
 // returns normally: it ends in end_program or is parked.
 using ProgramBody = void (*)();
 
-// The whole start-up in order, then the window's event loop; returns only with the exit code
-// of a failed start (1 when no display or display mode is available).
-int start_runtime(int argc, char** argv, ProgramBody body);
+// The window the runtime shows its display page in (window/window.h: run_window): runs the event
+// loop on the calling thread and returns only with the exit code of a failed start.
+using WindowLoop = int (*)(int argc, char** argv);
+
+// The whole start-up in order, then `window`'s event loop; returns only with the exit code of a
+// failed start (1 when no display or display mode is available).
+int start_runtime(int argc, char** argv, ProgramBody body, WindowLoop window);
 
 [[noreturn]] void park_program_thread();
 [[noreturn]] void end_program();

@@ -54,8 +54,12 @@ bool SystemClock::local_time(std::int64_t t, std::tm& out) {
     return localtime_r(&tt, &out) != nullptr;
 }
 
-void SystemSleeper::sleep_ms(int ms) {
+void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SystemSleeper::sleep_ms(int ms) {
+    ulm::sleep_ms(ms);
 }
 
 StderrMessageBoxes& stderr_message_boxes() {

@@ -71,6 +71,10 @@ class SystemSleeper final : public Sleeper {
     void sleep_ms(int ms) override;
 };
 
+// The plain sleep of the runtime's own threads that pace themselves (frame_thread, the event
+// timer, the waits of start-up and shutdown); any thread.
+void sleep_ms(int ms);
+
 // The process's services. They are never destroyed: runtime threads may still use them while
 // the process's static objects are destroyed at exit.
 StderrMessageBoxes& stderr_message_boxes();

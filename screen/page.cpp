@@ -246,7 +246,7 @@ void screen_mode(std::int32_t mode, std::int32_t /*color_switch*/, std::int32_t 
         page.turn_angle = 0.0;
         page.turn_scale = 1.0;
     }
-    rt().present.previous_frame_valid.store(false, std::memory_order_release);
+    page_replaced(rt().present);
     release_page_lock();
 }
 

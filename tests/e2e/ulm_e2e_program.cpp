@@ -21,6 +21,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
+#include "window/window.h"
 
 namespace {
 
@@ -158,5 +159,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     out_dir = argv[1];
-    return ulm::start_runtime(argc, argv, test_body);
+    return ulm::start_runtime(argc, argv, test_body, &ulm::run_window);
 }

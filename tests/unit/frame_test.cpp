@@ -246,7 +246,7 @@ TEST_F(RuntimeTest, AltEnterCyclesFiveCombinations) {
     const Step quick[] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {-1, 0}};
     for (const Step& s : quick) {
         p.force_rebuild = false;
-        cycle_display_mode();
+        request_next_display_mode(p);
         EXPECT_EQ(p.mode_request.load(), s.request);
         EXPECT_EQ(p.smooth_scaling.load(), s.smooth);
         EXPECT_TRUE(p.force_rebuild.load());
@@ -254,7 +254,7 @@ TEST_F(RuntimeTest, AltEnterCyclesFiveCombinations) {
     // With the window taking each request before the next press.
     const Step applied[] = {{1, 0}, {-1, 1}, {2, 0}, {-1, 1}, {0, 0}};
     for (const Step& s : applied) {
-        cycle_display_mode();
+        request_next_display_mode(p);
         EXPECT_EQ(p.mode_request.load(), s.request);
         EXPECT_EQ(p.smooth_scaling.load(), s.smooth);
         if (p.mode_request.load() != -1) p.display_mode = p.mode_request.exchange(-1);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "present/key_queue.h"
+#include "window/key_queue.h"
 
 namespace ulm {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <X11/keysym.h>
 
-#include "present/x11_keys.h"
+#include "window/x11_keys.h"
 #include "test_support.h"
 
 namespace ulm {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "present/window_identity.h"
+#include "window/window_identity.h"
 
 namespace ulm::testing {
 namespace {

@@ -21,10 +21,12 @@
 #include <string>
 #include <thread>
 
+#include "window/window.h"
+
 #include "present/present.h"
-#include "present/x11_keys.h"
-#include "present/window_identity.h"
-#include "present/x11_platform.h"
+#include "window/x11_keys.h"
+#include "window/window_identity.h"
+#include "window/x11_platform.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime.h"
 

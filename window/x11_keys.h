@@ -1,4 +1,4 @@
-// What an X key event stands for in the emulated keyboard (present/x11_keys.cpp), private to
+// What an X key event stands for in the emulated keyboard (window/x11_keys.cpp), private to
 // present/. Pure functions of the event's key symbols and modifier state, so that they can be
 // checked without a display.
 //

@@ -1,5 +1,5 @@
-// X key events to the emulated keyboard's KeyCodes. See present/x11_keys.h.
-#include "present/x11_keys.h"
+// X key events to the emulated keyboard's KeyCodes. See window/x11_keys.h.
+#include "window/x11_keys.h"
 
 #include <X11/keysym.h>
 

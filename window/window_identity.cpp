@@ -1,5 +1,5 @@
-// The window's WM_CLASS, process id and icon. See present/window_identity.h.
-#include "present/window_identity.h"
+// The window's WM_CLASS, process id and icon. See window/window_identity.h.
+#include "window/window_identity.h"
 
 #include <png.h>
 #include <unistd.h>

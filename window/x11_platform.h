@@ -1,4 +1,4 @@
-// The X11 layer under freeglut (present/x11_platform.cpp), private to present/.
+// The X11 layer under freeglut (window/x11_platform.cpp), private to present/.
 //
 // What freeglut does not give: close requests that keep the window, Pause and Break presses and
 // releases, the lock-key states, PC-like key repeat, a full screen that covers the screen without

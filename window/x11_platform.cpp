@@ -1,5 +1,5 @@
 // The X11 layer under freeglut: close requests, Pause and Break, lock keys, key repeat, full
-// screen and message boxes. See present/x11_platform.h.
+// screen and message boxes. See window/x11_platform.h.
 //
 // Two kinds of code run inside Xlib here: the wire-to-event hooks on freeglut's connection, which
 // run while Xlib holds that connection's lock and so only copy events or set atomics, and the
@@ -25,9 +25,9 @@
 #undef min
 #undef max
 
-#include "present/x11_keys.h"
-#include "present/key_queue.h"
-#include "present/x11_platform.h"
+#include "window/x11_keys.h"
+#include "window/key_queue.h"
+#include "window/x11_platform.h"
 #include "runtime/keyboard.h"
 #include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
