@@ -105,10 +105,19 @@ void time_from_day_count(ClockState& state);
 // Eclipses (clock/eclipses.cpp)
 // ---------------------------------------------------------------------------------------------
 // An eclipse needs the lunar hand on (new moon) or opposite (full moon) the solar hand, within
-// 0.5 degrees, and near either end of the draconic hand (a node). Limits of the node distance:
-// solar total 10, partial 15.5 (the dashed and solid lines on the draconic hand); lunar total 6.5,
-// partial 9.5, penumbra 15.5. All limits are strict: a distance equal to one falls into the next
+// 0.5 degrees, and near either end of the draconic hand (a node); the limits of the node
+// distance below sort it. All limits are strict: a distance equal to one falls into the next
 // weaker class.
+
+// Lunar hand to solar hand (new moon) or to its opposite end (full moon).
+inline constexpr float kSyzygyLimitDegrees = 0.5f;
+// Node distances. The two solar limits are also drawn on the dial: the dashed and the solid
+// diameters either side of the draconic hand.
+inline constexpr float kSolarTotalLimitDegrees = 10.0f;
+inline constexpr float kSolarPartialLimitDegrees = 15.5f;
+inline constexpr float kLunarTotalLimitDegrees = 6.5f;
+inline constexpr float kLunarPartialLimitDegrees = 9.5f;
+inline constexpr float kLunarPenumbralLimitDegrees = 15.5f;
 
 enum class EclipseKind : std::uint8_t {
     NoEclipse,
