@@ -320,35 +320,27 @@ TEST_F(PictureIdentity, ClockPicturesOverManyEpochs) {
 class PictureIdentityRun : public PictureIdentity {
   protected:
     void run(const char* label, float year, float step_hours, int steps_before_after) {
+        // 1 January of the year at 13:00, as the epoch dialog takes it.
         ClockState state;
-        state.year = year;
-        state.month = 1;
-        state.day = 1;
-        state.day_fraction = 13.0 / 24;
+        set_epoch(state, year, 1, 1, 13);
         day_count_from_epoch(state);
         state.step_hours = step_hours;
-        const double step = static_cast<double>(state.step_hours / 24.0f);
 
         // Find the first eclipse by the hands alone, then start that many steps before it.
         ClockState probe = state;
         int found = -1;
         for (int i = 1; i <= 40000 && found < 0; ++i) {
-            probe.day_count = probe.day_count + step;
-            compute_hands(probe);
+            step_clock(probe);
             if (classify_eclipse(probe) != EclipseKind::NoEclipse) found = i;
         }
         ASSERT_GT(found, steps_before_after) << label;
-        for (int i = 0; i < found - steps_before_after - 1; ++i) {
-            state.day_count = state.day_count + step;
-        }
+        for (int i = 0; i < found - steps_before_after - 1; ++i) step_clock(state);
 
         int eclipse_pictures = 0;
         for (int i = 0; i < 2 * steps_before_after + 1; ++i) {
             clear_screen(0, 0, 0);
-            state.day_count = state.day_count + step;
-            compute_hands(state);
-            date_from_day_count(state, DayNumberWidth::Double);
-            time_from_day_count(state);
+            step_clock(state);
+            dial_date_and_time(state);
             draw_clock(state);
             if (report_eclipses(state) != EclipseKind::NoEclipse) ++eclipse_pictures;
 
