@@ -126,10 +126,7 @@ TEST_F(DialTest, DateAndTimeFormats) {
 
 TEST_F(DialTest, PictureAtThirteenHoursPutsTheSolarHandBetween12And14) {
     ClockState state;
-    state.day = 18;
-    state.month = 3;
-    state.year = 2026;
-    state.day_fraction = 13.0 / 24;
+    set_epoch(state, 2026, 3, 18, 13);
     day_count_from_epoch(state);
     compute_hands(state);
     EXPECT_NEAR(state.sun_angle, 195, 1e-6);
@@ -144,10 +141,7 @@ TEST_F(DialTest, HandsThatCannotBeComputedDrawNothing) {
     for (float year : {1e20f, -1e20f}) {
         SCOPED_TRACE(year);
         ClockState state;
-        state.day = 1;
-        state.month = 1;
-        state.year = year;
-        state.day_fraction = 13.0 / 24;
+        set_epoch(state, year, 1, 1, 13);
         day_count_from_epoch(state);
         compute_hands(state);
         ASSERT_TRUE(std::isnan(state.sun_angle));

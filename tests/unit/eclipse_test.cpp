@@ -108,10 +108,7 @@ TEST(ClassifyEclipse, FromEpochs) {
     };
     for (const Case& c : cases) {
         ClockState s;
-        s.day = c.day;
-        s.month = c.month;
-        s.year = c.year;
-        s.day_fraction = c.hours / 24;
+        set_epoch(s, c.year, c.month, c.day, c.hours);
         day_count_from_epoch(s);
         compute_hands(s);
         EXPECT_EQ(classify_eclipse(s), c.expected) << c.what;
