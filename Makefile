@@ -19,6 +19,7 @@ PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mes
 # that builds and runs it. Every stage runs even when an earlier one failed; tests/run_stages.sh
 # prints one line per stage and a closing "N passed, N failed".
 define TEST_STAGES
+layers        bash tests/check_layers_test.sh && bash tools/check_layers.sh
 asan          $(MAKE) --no-print-directory build-asan && cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE "e2e|tsan"
 tsan          $(MAKE) --no-print-directory build-tsan && cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L tsan
 e2e           $(MAKE) --no-print-directory build && cd $(BUILD) && ctest --output-on-failure -L e2e

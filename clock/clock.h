@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "screen/screen.h"
@@ -105,10 +106,19 @@ void time_from_day_count(ClockState& state);
 // Eclipses (clock/eclipses.cpp)
 // ---------------------------------------------------------------------------------------------
 // An eclipse needs the lunar hand on (new moon) or opposite (full moon) the solar hand, within
-// 0.5 degrees, and near either end of the draconic hand (a node). Limits of the node distance:
-// solar total 10, partial 15.5 (the dashed and solid lines on the draconic hand); lunar total 6.5,
-// partial 9.5, penumbra 15.5. All limits are strict: a distance equal to one falls into the next
+// 0.5 degrees, and near either end of the draconic hand (a node); the limits of the node
+// distance below sort it. All limits are strict: a distance equal to one falls into the next
 // weaker class.
+
+// Lunar hand to solar hand (new moon) or to its opposite end (full moon).
+inline constexpr float kSyzygyLimitDegrees = 0.5f;
+// Node distances. The two solar limits are also drawn on the dial: the dashed and the solid
+// diameters either side of the draconic hand.
+inline constexpr float kSolarTotalLimitDegrees = 10.0f;
+inline constexpr float kSolarPartialLimitDegrees = 15.5f;
+inline constexpr float kLunarTotalLimitDegrees = 6.5f;
+inline constexpr float kLunarPartialLimitDegrees = 9.5f;
+inline constexpr float kLunarPenumbralLimitDegrees = 15.5f;
 
 enum class EclipseKind : std::uint8_t {
     NoEclipse,
@@ -209,6 +219,14 @@ std::vector<EclipseEvent> eclipse_events(const std::vector<EclipseStop>& stops);
 // The clock program: the runtime runs it on its program thread. It never returns; it ends in
 // end_program or is parked by the runtime.
 [[noreturn]] void run_clock();
+
+// The column at which the introduction and the epoch dialog print their texts.
+inline constexpr std::int32_t kDialogTextColumn = 10;
+
+// The introductory page: 29 lines printed at kDialogTextColumn from the top of a cleared page;
+// an empty entry is a line break alone. The last line break scrolls the page by one row, so the
+// texts end up on rows 1 to 27 with the start prompt on row 29.
+std::span<const RtString> introduction_lines();
 
 // Clears the page and asks year, month, day and Greenwich time, with today's date at 13:00 as
 // the defaults; sets year, month, day and day_fraction.

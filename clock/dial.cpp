@@ -109,16 +109,18 @@ void draw_moon_hand(double angle, float colour) {
 }
 
 void draw_draconic_hand(double angle, float colour) {
-    // Four diameters: the dashed pair marks total solar eclipses (node distance under 10
-    // degrees), the solid pair the limit of partial ones (15.5). The hand itself is not drawn.
+    // Four diameters: the dashed pair marks the node distance of total solar eclipses, the
+    // solid pair the limit of partial ones. The hand itself is not drawn.
     if (!std::isfinite(angle)) return;  // no angle, no limits to mark
     struct Limit {
         double offset;
         double radius;
         bool dashed;
     };
-    constexpr Limit kLimits[] = {
-        {10, 170, true}, {-10, 170, true}, {15.5, 190, false}, {-15.5, 190, false}};
+    constexpr Limit kLimits[] = {{kSolarTotalLimitDegrees, 170, true},
+                                 {-kSolarTotalLimitDegrees, 170, true},
+                                 {kSolarPartialLimitDegrees, 190, false},
+                                 {-kSolarPartialLimitDegrees, 190, false}};
     constexpr std::int32_t kDashes = 0x0707;
     for (const Limit& limit : kLimits) {
         const Point a = hand_point(limit.radius, direction(90 - angle - limit.offset));

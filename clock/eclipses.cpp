@@ -45,18 +45,19 @@ EclipseKind classify_eclipse(const ClockState& state) {
                              angular_distance(moon, static_cast<float>(antinode))};
     };
 
-    if (new_moon < 0.5f) {
+    if (new_moon < kSyzygyLimitDegrees) {
         const NodeDistances d = node_distances();
-        if (d.within(15.5f))
-            return d.within(10.0f) ? EclipseKind::SolarTotal : EclipseKind::SolarPartial;
+        if (d.within(kSolarPartialLimitDegrees))
+            return d.within(kSolarTotalLimitDegrees) ? EclipseKind::SolarTotal
+                                                     : EclipseKind::SolarPartial;
         // A new moon cannot be a full one as well: the lunar test is not made.
         return EclipseKind::NoEclipse;
     }
-    if (full_moon < 0.5f) {
+    if (full_moon < kSyzygyLimitDegrees) {
         const NodeDistances d = node_distances();
-        if (d.within(6.5f)) return EclipseKind::LunarTotal;
-        if (d.within(9.5f)) return EclipseKind::LunarPartial;
-        if (d.within(15.5f)) return EclipseKind::LunarPenumbral;
+        if (d.within(kLunarTotalLimitDegrees)) return EclipseKind::LunarTotal;
+        if (d.within(kLunarPartialLimitDegrees)) return EclipseKind::LunarPartial;
+        if (d.within(kLunarPenumbralLimitDegrees)) return EclipseKind::LunarPenumbral;
     }
     return EclipseKind::NoEclipse;
 }

@@ -2,6 +2,7 @@
 // confirmation, picture and choice. Runs on the program thread from its first statement to its
 // end; every statement is followed by end_of_statement (the runtime's look-in).
 #include <cmath>
+#include <span>
 
 #include "clock/clock.h"
 #include "clock/statements.h"
@@ -11,9 +12,6 @@ namespace ulm {
 
 namespace {
 
-// The introductory page: 29 lines printed at column 10 from the top of a cleared page; an empty
-// entry is a line break alone. The last line break scrolls the page by one row, so the texts
-// end up on rows 1 to 27 with the start prompt on row 29.
 const RtString kIntroduction[] = {
     "",
     "Ce programme est une simulation de l'horloge astronomique située"_cp437,
@@ -46,9 +44,11 @@ const RtString kIntroduction[] = {
     "",
 };
 
-constexpr std::int32_t kTextColumn = 10;
-
 }  // namespace
+
+std::span<const RtString> introduction_lines() {
+    return kIntroduction;
+}
 
 void enter_epoch(ClockState& state) {
     clear_screen(0, 0, 0);
@@ -60,7 +60,8 @@ void enter_epoch(ClockState& state) {
     print_line();
     end_of_statement(__LINE__);
     float typed_year = 0;
-    prompt(typed_year, Tab{kTextColumn}, "Année AAAA (- pour avant JC) ("_cp437, state.year, "); ");
+    prompt(typed_year, Tab{kDialogTextColumn}, "Année AAAA (- pour avant JC) ("_cp437, state.year,
+           "); ");
     end_of_statement(__LINE__);
     // 0, typed or from an empty answer, keeps the default: there is no year 0 to enter.
     if (typed_year != 0) state.year = typed_year;
@@ -76,9 +77,9 @@ void enter_epoch(ClockState& state) {
         is_leap = false;
     }
     if (is_leap) {
-        print_line(Tab{kTextColumn}, "C'est une année bisextile"_cp437);
+        print_line(Tab{kDialogTextColumn}, "C'est une année bisextile"_cp437);
     } else {
-        print_line(Tab{kTextColumn}, "Ce n'est pas une année bisextile"_cp437);
+        print_line(Tab{kDialogTextColumn}, "Ce n'est pas une année bisextile"_cp437);
     }
     end_of_statement(__LINE__);
 
@@ -89,7 +90,7 @@ void enter_epoch(ClockState& state) {
         print_line();
         end_of_statement(__LINE__);
         float typed_month = 0;
-        prompt(typed_month, Tab{kTextColumn}, "Mois MM (", state.month, ")");
+        prompt(typed_month, Tab{kDialogTextColumn}, "Mois MM (", state.month, ")");
         end_of_statement(__LINE__);
         if (typed_month != 0) state.month = typed_month;
         end_of_statement(__LINE__);
@@ -100,7 +101,7 @@ void enter_epoch(ClockState& state) {
     print_line();
     end_of_statement(__LINE__);
     float typed_day = 0;
-    prompt(typed_day, Tab{kTextColumn}, "Jour JJ (", state.day, ")");
+    prompt(typed_day, Tab{kDialogTextColumn}, "Jour JJ (", state.day, ")");
     end_of_statement(__LINE__);
     if (typed_day != 0 && typed_day <= 31) state.day = typed_day;
     end_of_statement(__LINE__);
@@ -111,7 +112,7 @@ void enter_epoch(ClockState& state) {
         hour = 13;
         print_line();
         end_of_statement(__LINE__);
-        print_items(Tab{kTextColumn}, "Heure GMT HH:MM (");
+        print_items(Tab{kDialogTextColumn}, "Heure GMT HH:MM (");
         end_of_statement(__LINE__);
         print_formatted("##", hour, false);
         end_of_statement(__LINE__);
@@ -124,7 +125,7 @@ void enter_epoch(ClockState& state) {
         if (read == TimeAnswer::BadFormat) {
             print_line();
             end_of_statement(__LINE__);
-            print_line(Tab{kTextColumn}, "attention au format!");
+            print_line(Tab{kDialogTextColumn}, "attention au format!");
             end_of_statement(__LINE__);
             continue;
         }
@@ -170,13 +171,13 @@ void set_epoch(ClockState& state, float year, float month, float day, double hou
         if (line.empty()) {
             print_line();
         } else {
-            print_line(Tab{kTextColumn}, line);
+            print_line(Tab{kDialogTextColumn}, line);
         }
         end_of_statement(__LINE__);
     }
 
     float start_answer = 0;  // whatever is typed is ignored; Enter alone is enough
-    prompt(start_answer, Tab{kTextColumn}, "Tiper la touche *Enter* pour démarrer"_cp437);
+    prompt(start_answer, Tab{kDialogTextColumn}, "Tiper la touche *Enter* pour démarrer"_cp437);
     end_of_statement(__LINE__);
 
     for (;;) {

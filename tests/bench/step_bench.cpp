@@ -14,10 +14,7 @@ namespace {
 // The day count of 1 January of `year` at 13:00.
 double day_count_of(float year) {
     ClockState state;
-    state.year = year;
-    state.month = 1;
-    state.day = 1;
-    state.day_fraction = 13.0 / 24;
+    set_epoch(state, year, 1, 1, 13);
     day_count_from_epoch(state);
     return state.day_count;
 }

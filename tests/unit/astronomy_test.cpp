@@ -15,10 +15,7 @@ struct Date {
 
 ClockState epoch(float day, float month, float year, double hours) {
     ClockState s;
-    s.day = day;
-    s.month = month;
-    s.year = year;
-    s.day_fraction = hours / 24;
+    set_epoch(s, year, month, day, hours);
     return s;
 }
 

@@ -22,20 +22,14 @@ namespace {
 
 TEST(CompareTimeTest, DayCountZeroIsTheReferenceInstant) {
     ClockState s;
-    s.year = 2015;
-    s.month = 3;
-    s.day = 20;
-    s.day_fraction = 9.75 / 24;
+    set_epoch(s, 2015, 3, 20, 9.75);
     day_count_from_epoch(s);
     EXPECT_EQ(s.day_count, 0.0);
     EXPECT_EQ(julian_day_of(s.day_count), 2457101.90625);
     EXPECT_EQ(date_text_of_julian_day(julian_day_of(s.day_count)), "2015-03-20 09:45");
 
     // Noon of 1 January 2000 is JD 2451545.0, the astronomers' J2000.
-    s.year = 2000;
-    s.month = 1;
-    s.day = 1;
-    s.day_fraction = 0.5;
+    set_epoch(s, 2000, 1, 1, 12);
     day_count_from_epoch(s);
     EXPECT_EQ(julian_day_of(s.day_count), 2451545.0);
 }
@@ -45,10 +39,7 @@ TEST(CompareTimeTest, NewYearAgreesWithTheClocksCalendar) {
     // reference's range and the calendar's awkward corners (year 0, leap rules, negatives).
     for (std::int64_t year : {-1999, -584, -101, -1, 0, 1, 1582, 1900, 2000, 2100, 3001}) {
         ClockState s;
-        s.year = static_cast<float>(year);
-        s.month = 1;
-        s.day = 1;
-        s.day_fraction = 0;
+        set_epoch(s, static_cast<float>(year), 1, 1, 0);
         day_count_from_epoch(s);
         EXPECT_EQ(julian_day_of_new_year(year), julian_day_of(s.day_count)) << year;
         EXPECT_EQ(date_text_of_julian_day(julian_day_of_new_year(year)),

@@ -93,13 +93,13 @@ TEST_F(DialTest, HandsDisksHubAndLimitLinesHaveTheirColours) {
     EXPECT_EQ(pixel(313, 240), 3);
     EXPECT_EQ(pixel(330, 240), 3);   // the hub's outline
     EXPECT_EQ(pixel(331, 240), 15);  // a spoke leaves the hub
-    // The solid limit lines 15.5 degrees either side of the draconic hand, to radius 190.
-    EXPECT_EQ(at(133.25 + 15.5, 150), 10);
-    EXPECT_EQ(at(133.25 - 15.5, 150), 10);
-    EXPECT_EQ(at(133.25 + 15.5 + 180, 150), 10);
+    // The solid limit lines either side of the draconic hand, to radius 190.
+    EXPECT_EQ(at(133.25 + kSolarPartialLimitDegrees, 150), 10);
+    EXPECT_EQ(at(133.25 - kSolarPartialLimitDegrees, 150), 10);
+    EXPECT_EQ(at(133.25 + kSolarPartialLimitDegrees + 180, 150), 10);
     // The dashed pair: some pixels lit, others left as they were.
     int lit = 0;
-    for (int r = 20; r <= 160; ++r) lit += at(133.25 + 10, r) == 10;
+    for (int r = 20; r <= 160; ++r) lit += at(133.25 + kSolarTotalLimitDegrees, r) == 10;
     EXPECT_GT(lit, 20);
     EXPECT_LT(lit, 110);
     // The ring: white half-way between the hour labels, whose cells cover it near the labels.
@@ -126,10 +126,7 @@ TEST_F(DialTest, DateAndTimeFormats) {
 
 TEST_F(DialTest, PictureAtThirteenHoursPutsTheSolarHandBetween12And14) {
     ClockState state;
-    state.day = 18;
-    state.month = 3;
-    state.year = 2026;
-    state.day_fraction = 13.0 / 24;
+    set_epoch(state, 2026, 3, 18, 13);
     day_count_from_epoch(state);
     compute_hands(state);
     EXPECT_NEAR(state.sun_angle, 195, 1e-6);
@@ -144,10 +141,7 @@ TEST_F(DialTest, HandsThatCannotBeComputedDrawNothing) {
     for (float year : {1e20f, -1e20f}) {
         SCOPED_TRACE(year);
         ClockState state;
-        state.day = 1;
-        state.month = 1;
-        state.year = year;
-        state.day_fraction = 13.0 / 24;
+        set_epoch(state, year, 1, 1, 13);
         day_count_from_epoch(state);
         compute_hands(state);
         ASSERT_TRUE(std::isnan(state.sun_angle));

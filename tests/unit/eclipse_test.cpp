@@ -40,15 +40,17 @@ TEST(ClassifyEclipse, LimitsOfEachKind) {
         // New moon.
         {146.25, 146.25, 133.25, EclipseKind::SolarPartial, "reference instant: node 13"},
         {100, 100, 109.99, EclipseKind::SolarTotal, "node 9.99"},
-        {100, 100, 110, EclipseKind::SolarPartial, "node exactly 10"},
+        {100, 100, 100 + kSolarTotalLimitDegrees, EclipseKind::SolarPartial, "node exactly 10"},
         {100, 100, 115.4, EclipseKind::SolarPartial, "node 15.4"},
-        {100, 100, 115.5, EclipseKind::NoEclipse, "node exactly 15.5"},
-        {100, 100, 84.5, EclipseKind::NoEclipse, "node exactly 15.5 the other side"},
+        {100, 100, 100 + kSolarPartialLimitDegrees, EclipseKind::NoEclipse, "node exactly 15.5"},
+        {100, 100, 100 - kSolarPartialLimitDegrees, EclipseKind::NoEclipse,
+         "node exactly 15.5 the other side"},
         {100, 100, 285, EclipseKind::SolarTotal, "antinode 105"},
-        {100, 100, 290, EclipseKind::SolarPartial, "antinode exactly 10"},
+        {100, 100, 280 + kSolarTotalLimitDegrees, EclipseKind::SolarPartial, "antinode exactly 10"},
         {100, 100, 190, EclipseKind::NoEclipse, "new moon far from both nodes"},
         {100, 100.49, 100, EclipseKind::SolarTotal, "new-moon distance 0.49"},
-        {100, 100.5, 100, EclipseKind::NoEclipse, "new-moon distance exactly 0.5"},
+        {100, 100 + kSyzygyLimitDegrees, 100, EclipseKind::NoEclipse,
+         "new-moon distance exactly 0.5"},
         {359.8, 0.1, 5, EclipseKind::SolarTotal, "new moon across 0"},
         // A draconic angle of 180 puts the antinode at 360, which counts as 0...
         {0, 0, 180, EclipseKind::SolarTotal, "antinode 360, moon 0"},
@@ -62,12 +64,13 @@ TEST(ClassifyEclipse, LimitsOfEachKind) {
         // Full moon.
         {0, 180, 180, EclipseKind::LunarTotal, "node 0"},
         {0, 180, 186.4, EclipseKind::LunarTotal, "node 6.4"},
-        {0, 180, 186.5, EclipseKind::LunarPartial, "node exactly 6.5"},
-        {0, 180, 189.5, EclipseKind::LunarPenumbral, "node exactly 9.5"},
+        {0, 180, 180 + kLunarTotalLimitDegrees, EclipseKind::LunarPartial, "node exactly 6.5"},
+        {0, 180, 180 + kLunarPartialLimitDegrees, EclipseKind::LunarPenumbral, "node exactly 9.5"},
         {0, 180, 195.4, EclipseKind::LunarPenumbral, "node 15.4"},
-        {0, 180, 195.5, EclipseKind::NoEclipse, "node exactly 15.5"},
-        {0, 180, 6.5, EclipseKind::LunarPartial, "antinode exactly 6.5"},
-        {0, 180.5, 180.5, EclipseKind::NoEclipse, "full-moon distance exactly 0.5"},
+        {0, 180, 180 + kLunarPenumbralLimitDegrees, EclipseKind::NoEclipse, "node exactly 15.5"},
+        {0, 180, kLunarTotalLimitDegrees, EclipseKind::LunarPartial, "antinode exactly 6.5"},
+        {0, 180 + kSyzygyLimitDegrees, 180 + kSyzygyLimitDegrees, EclipseKind::NoEclipse,
+         "full-moon distance exactly 0.5"},
         {200, 20, 20, EclipseKind::LunarTotal, "antisun 380 - 360 = 20"},
         {180, 0, 0, EclipseKind::LunarTotal, "antisun 360"},
         {180, 360, 180, EclipseKind::LunarTotal, "antisun 360, moon 360"},
@@ -105,10 +108,7 @@ TEST(ClassifyEclipse, FromEpochs) {
     };
     for (const Case& c : cases) {
         ClockState s;
-        s.day = c.day;
-        s.month = c.month;
-        s.year = c.year;
-        s.day_fraction = c.hours / 24;
+        set_epoch(s, c.year, c.month, c.day, c.hours);
         day_count_from_epoch(s);
         compute_hands(s);
         EXPECT_EQ(classify_eclipse(s), c.expected) << c.what;

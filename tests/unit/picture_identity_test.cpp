@@ -5,9 +5,17 @@
 // the table in picture_identity_golden.inc, recorded from the drawing code before it was tuned
 // for speed. Any changed pixel anywhere fails its case.
 //
-// The table is recorded only when a change of the pictures is intended:
-//   rm tests/unit/picture_identity_golden.inc
+// A hash alone cannot say what changed, so the final pages of most cases are kept as well, as
+// PNG files under tests/data/picture_identity/ named after the case: every clock picture of the
+// epochs, every tenth picture of each animation run and every one that reports an eclipse, and
+// the drawing cases on cleared pages (not those on random noise: noise does not compress). A case
+// whose hash matches must also match its kept page. A case whose hash changes writes expected |
+// actual | difference as one PNG into $ULM_TEST_OUTPUT (or the temporary folder) and names it.
+//
+// The table and the pages are recorded only when a change of the pictures is intended:
+//   rm -r tests/unit/picture_identity_golden.inc tests/data/picture_identity
 //   export ULM_PICTURE_GOLDEN_OUT=$PWD/tests/unit/picture_identity_golden.inc
+//   export ULM_PICTURE_PAGES_OUT=$PWD/tests/data/picture_identity
 //   build/tests/ulm_tests --gtest_filter='PictureIdentity*'
 // (each test appends its entries and skips; then rebuild and run the tests as usual).
 #include <algorithm>
@@ -16,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -24,6 +33,7 @@
 
 #include "clock/clock.h"
 #include "draw/draw.h"
+#include "page_diff.h"
 #include "test_random.h"
 #include "test_support.h"
 
@@ -98,8 +108,25 @@ class PictureIdentity : public testing::Mode12Test {
         h.add_value(rt().errors.pending_error.load());
     }
 
-    // Compares (or records) the hash of case `name`; true when it matches.
-    bool check(const std::string& name, const Fnv1a& h, const std::string& detail = {}) {
+    // Whether the final page of a case is kept beside its hash.
+    enum class Page { Kept, NotKept };
+
+    // The page kept for case `name`.
+    static std::string kept_page_path(const std::string& name) {
+        return std::string(ULM_TEST_DATA_DIR) + "/picture_identity/" + name + ".png";
+    }
+
+    // Compares (or records) the hash of case `name`, and its final page when that is kept;
+    // true when it matches.
+    bool check(const std::string& name, const Fnv1a& h, Page page_kept,
+               const std::string& detail = {}) {
+        if (const char* folder = std::getenv("ULM_PICTURE_PAGES_OUT");
+            folder != nullptr && page_kept == Page::Kept) {
+            const std::filesystem::path path = std::filesystem::path(folder) / (name + ".png");
+            std::filesystem::create_directories(path.parent_path());
+            std::string error;
+            EXPECT_TRUE(write_page_png(page(), path.string(), 1, error)) << error;
+        }
         if (recording()) {
             char line[160];
             std::snprintf(line, sizeof line, "{\"%s\", 0x%016llxull},\n", name.c_str(),
@@ -114,10 +141,35 @@ class PictureIdentity : public testing::Mode12Test {
             return false;
         }
         if (it->second != h.value()) {
-            ADD_FAILURE() << "picture " << name << " changed " << detail;
+            ADD_FAILURE() << "picture " << name << " changed " << detail << ": "
+                          << explain_change(name, page_kept);
             return false;
         }
-        return true;
+        if (page_kept == Page::NotKept) return true;
+        const ::testing::AssertionResult same =
+            testing::page_matches_png(page(), kept_page_path(name), name);
+        EXPECT_TRUE(same) << "the kept page of " << name
+                          << " is not the one its hash pins: record both again";
+        return static_cast<bool>(same);
+    }
+
+    // What the failure message of a changed case adds: where to see the change.
+    std::string explain_change(const std::string& name, Page page_kept) {
+        std::string error;
+        if (page_kept == Page::NotKept) {
+            const std::string path =
+                testing::test_output_folder() + "/" + testing::flat_file_name(name) + ".actual.png";
+            return "its page is not kept; " + (write_page_png(page(), path, 1, error)
+                                                   ? "the final page is in " + path
+                                                   : error);
+        }
+        const ::testing::AssertionResult same =
+            testing::page_matches_png(page(), kept_page_path(name), name);
+        if (same) {
+            return "the final page is the kept one, so an earlier page of the case or the "
+                   "cursor, colours or pending error changed";
+        }
+        return same.message();
     }
 
     void finish() {
@@ -311,7 +363,7 @@ TEST_F(PictureIdentity, ClockPicturesOverManyEpochs) {
         fold(h);
         char name[32];
         std::snprintf(name, sizeof name, "clock/epoch/%03d", i);
-        check(name, h, "(day count " + std::to_string(state.day_count) + ")");
+        check(name, h, Page::Kept, "(day count " + std::to_string(state.day_count) + ")");
     }
     finish();
 }
@@ -320,43 +372,36 @@ TEST_F(PictureIdentity, ClockPicturesOverManyEpochs) {
 class PictureIdentityRun : public PictureIdentity {
   protected:
     void run(const char* label, float year, float step_hours, int steps_before_after) {
+        // 1 January of the year at 13:00, as the epoch dialog takes it.
         ClockState state;
-        state.year = year;
-        state.month = 1;
-        state.day = 1;
-        state.day_fraction = 13.0 / 24;
+        set_epoch(state, year, 1, 1, 13);
         day_count_from_epoch(state);
         state.step_hours = step_hours;
-        const double step = static_cast<double>(state.step_hours / 24.0f);
 
         // Find the first eclipse by the hands alone, then start that many steps before it.
         ClockState probe = state;
         int found = -1;
         for (int i = 1; i <= 40000 && found < 0; ++i) {
-            probe.day_count = probe.day_count + step;
-            compute_hands(probe);
+            step_clock(probe);
             if (classify_eclipse(probe) != EclipseKind::NoEclipse) found = i;
         }
         ASSERT_GT(found, steps_before_after) << label;
-        for (int i = 0; i < found - steps_before_after - 1; ++i) {
-            state.day_count = state.day_count + step;
-        }
+        for (int i = 0; i < found - steps_before_after - 1; ++i) step_clock(state);
 
         int eclipse_pictures = 0;
         for (int i = 0; i < 2 * steps_before_after + 1; ++i) {
             clear_screen(0, 0, 0);
-            state.day_count = state.day_count + step;
-            compute_hands(state);
-            date_from_day_count(state, DayNumberWidth::Double);
-            time_from_day_count(state);
+            step_clock(state);
+            dial_date_and_time(state);
             draw_clock(state);
-            if (report_eclipses(state) != EclipseKind::NoEclipse) ++eclipse_pictures;
+            const bool eclipse = report_eclipses(state) != EclipseKind::NoEclipse;
+            if (eclipse) ++eclipse_pictures;
 
             Fnv1a h;
             fold(h);
             char name[48];
             std::snprintf(name, sizeof name, "clock/%s/%03d", label, i);
-            check(name, h);
+            check(name, h, eclipse || i % 10 == 0 ? Page::Kept : Page::NotKept);
         }
         EXPECT_GT(eclipse_pictures, 0) << label;
         finish();
@@ -408,7 +453,7 @@ TEST_F(PictureIdentity, RandomLinesAndBoxes) {
             h.add_value(to_pixel_y(coordinate(rnd, 480)));
         }
         fold(h);
-        check("lines/" + std::to_string(c), h);
+        check("lines/" + std::to_string(c), h, c % 4 == 3 ? Page::NotKept : Page::Kept);
     }
     finish();
 }
@@ -428,7 +473,7 @@ TEST_F(PictureIdentity, RandomCirclesArcsAndEllipses) {
             fold(h);
         }
         page().mode = 12;
-        check("circles/" + std::to_string(c), h);
+        check("circles/" + std::to_string(c), h, Page::Kept);
     }
     finish();
 }
@@ -473,7 +518,7 @@ TEST_F(PictureIdentity, RandomFills) {
         paint_region(0, 0, disk, 0, nullptr, kPaintRelative | kPaintFill);
         forget_error();
         fold(h);
-        check("fills/" + std::to_string(c), h);
+        check("fills/" + std::to_string(c), h, c % 5 == 4 ? Page::NotKept : Page::Kept);
     }
     finish();
 }

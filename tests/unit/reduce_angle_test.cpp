@@ -153,10 +153,7 @@ TEST(ReduceAngleFast, FollowsTheHandsOfLongAnimations) {
     };
     auto epoch = [](float year) {
         ClockState s;
-        s.day = 1;
-        s.month = 1;
-        s.year = year;
-        s.day_fraction = 13.0 / 24;
+        set_epoch(s, year, 1, 1, 13);
         day_count_from_epoch(s);
         return s.day_count;
     };

@@ -5,9 +5,11 @@
 // into a reference buffer, and cells are read back by matching them against the 256 glyphs.
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -96,51 +98,17 @@ class TextTest : public testing::Mode12Test {
 // The introduction page of the clock
 // ---------------------------------------------------------------------------------------------
 
-std::vector<std::string> introduction_lines() {
-    return {
-        "",
-        "Ce programme est une simulation de l'horloge astronomique située"_cp437,
-        "sur la fassade de la mairie d'Ulm(DE).",
-        "Les bases sont tirées du document suivant:"_cp437,
-        "Web: astrouhr.telebus.de/geschichte/geschichte.html",
-        "",
-        "Par contre dans ce programme l'aiguille lunaire marche par jour ",
-        "360º/29.5305891 jours = 12.19075º (Mois SYNODIQUE) plus lentement"_cp437,
-        "que l'aiguille solaire (360º/jour)"_cp437,
-        "",
-        "Les orbites de la terre et de la lune sont circulaires: Le programme",
-        "montre trop ou pas assez d'éclipses. Précision +/-1 jour."_cp437,
-        "",
-        "Les données de départ standard () sont confirmées avec *ENTER*."_cp437,
-        "L'époque d'observation est la date actuelle à 13h GMT"_cp437,
-        "D'autres époques peuvent être choisies comme heure GMT mais pas"_cp437,
-        "comme heure locale.(GMT = heure EU centrale d'hiver - 1h",
-        "ou heure EU centrale d'été - 2h)"_cp437,
-        "",
-        "L'horloge possède les aiguilles suivantes:"_cp437,
-        "- L'aiguille solaire blanche",
-        "- L'aiguille lunaire jaune",
-        "- L'aiguille draconique verte avec en traits tillés la zone des "_cp437,
-        "éclipses totales quand les aiguilles solaire et lunaire s'y trouvent"_cp437,
-        "L'éclipse a alors lieu quelque part sur terre."_cp437,
-        "",
-        "Avec la fonction *animation* on peut trouver rapidement les éclipses "_cp437,
-        "du passé ou à venir. Amusez vous bien!"_cp437,
-        "",
-    };
-}
-
 TEST_F(TextTest, IntroductionPageEndsScrolledByOneRow) {
-    const std::vector<std::string> lines = introduction_lines();
+    const std::span<const RtString> lines = introduction_lines();
     ASSERT_EQ(lines.size(), 29u);
     ASSERT_EQ(lines[4].size(), 51u);
     clear_screen(0, 0, 0);
     set_color(15, 0, 0, 1);
-    for (const std::string& line : lines) {
+    for (const RtString& line : lines) {
         if (line.empty()) {
             print_line();
         } else {
-            print_line(Tab{10}, line);
+            print_line(Tab{kDialogTextColumn}, line);
         }
     }
     EXPECT_EQ(pending(), 0);
@@ -148,10 +116,11 @@ TEST_F(TextTest, IntroductionPageEndsScrolledByOneRow) {
     // The leading empty line has scrolled away: line k stands on row k - 1.
     std::vector<std::uint8_t> expected(kWidth * kHeight, 0);
     for (std::size_t k = 1; k < lines.size(); ++k) {
-        render(expected, static_cast<int>(k), 10, lines[k]);
+        render(expected, static_cast<int>(k), kDialogTextColumn, lines[k]);
     }
     EXPECT_TRUE(testing::pages_equal(expected, page(), "introduction_page"));
-    for (int r = 1; r <= 27; ++r) EXPECT_EQ(row_text(r), padded(10, lines[r])) << "row " << r;
+    for (int r = 1; r <= 27; ++r)
+        EXPECT_EQ(row_text(r), padded(kDialogTextColumn, lines[r])) << "row " << r;
     EXPECT_EQ(row_text(28), std::string(80, ' '));
     EXPECT_EQ(row(), 29);
     EXPECT_EQ(col(), 1);
