@@ -11,6 +11,7 @@
 
 #include "cli/compare.h"
 #include "draw/draw.h"
+#include "runtime/graphics.h"
 #include "screen/screen.h"
 
 namespace ulm::cli {

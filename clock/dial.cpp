@@ -5,6 +5,7 @@
 
 #include "clock/clock.h"
 #include "draw/draw.h"
+#include "runtime/graphics.h"
 #include "runtime/runtime.h"
 
 namespace ulm {

@@ -10,7 +10,6 @@
 
 #include "draw/draw.h"
 #include "draw/draw_internal.h"
-#include "runtime/runtime.h"
 
 namespace ulm {
 
@@ -35,6 +34,9 @@ constexpr std::int64_t kFullWalkSteps = std::int64_t{1} << 20;
 constexpr double kWindowMarginPixels = 4.0;
 constexpr std::int64_t kWindowMarginSteps = 4;
 
+// The width of a pixel over its height where the mode spreads its pixels over a 4:3 screen:
+// 320 x 200 (modes 1, 7, 13), 640 x 200 (2, 8), 640 x 350 (9, 10); square elsewhere. A circle
+// is that much flatter in pixels, so that it looks round.
 double default_aspect(std::uint16_t mode) {
     switch (mode) {
         case 1:
@@ -50,11 +52,6 @@ double default_aspect(std::uint16_t mode) {
         default:
             return 1.0;
     }
-}
-
-// Half away from zero, for a value known to lie within +-2^31 (conversions truncate toward zero).
-std::int64_t round_half_away(double v) {
-    return static_cast<std::int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
 bool fits_single(double v) {
@@ -201,41 +198,20 @@ class QuarterWalk {
     }
 };
 
-// The offsets that a whole quarter walk plots, in order, for one pair of radii and one step
-// count: all a full circle needs. A picture that is redrawn over and over draws the same few
-// circles (the clock its ring, hub and disks), so the last few outlines are kept and drawing
-// one again only sets its mirror points. The walk is a pure function of rx, ry and n.
-struct QuarterOutline {
-    std::uint64_t rx_bits = 0, ry_bits = 0;
-    std::int64_t n = -1;                    // -1: unused
-    std::int64_t reach_x = 0, reach_y = 0;  // the largest |px| and |py|
-    std::vector<std::array<std::int32_t, 2>> offsets;
-};
-
 // Up to this many steps per quarter (a radius of about 1300 pixels) an outline is kept.
 constexpr std::int64_t kKeptOutlineSteps = 2048;
-constexpr std::size_t kKeptOutlines = 8;
 
-// Kept for the life of the process (program thread only).
-struct OutlineStore {
-    std::array<QuarterOutline, kKeptOutlines> outlines;
-    std::size_t next = 0;  // replaced next, round robin
-};
-
-OutlineStore& outline_store() {
-    static OutlineStore store;
-    return store;
-}
-
-const QuarterOutline& quarter_outline(QuarterWalk& walk) {
-    OutlineStore& store = outline_store();
+// The outline of the walk's full circle: a kept one if the same radii and step count were drawn
+// lately, else walked now into the slot replaced next (the walk is a pure function of rx, ry
+// and n).
+const QuarterOutline& quarter_outline(DrawState& state, QuarterWalk& walk) {
     const auto rx_bits = std::bit_cast<std::uint64_t>(walk.rx);
     const auto ry_bits = std::bit_cast<std::uint64_t>(walk.ry);
-    for (const QuarterOutline& q : store.outlines) {
+    for (const QuarterOutline& q : state.outlines) {
         if (q.n == walk.n && q.rx_bits == rx_bits && q.ry_bits == ry_bits) return q;
     }
-    QuarterOutline& q = store.outlines[store.next];
-    store.next = (store.next + 1) % kKeptOutlines;
+    QuarterOutline& q = state.outlines[state.next_outline];
+    state.next_outline = (state.next_outline + 1) % kKeptOutlines;
     q.n = walk.n;
     q.rx_bits = rx_bits;
     q.ry_bits = ry_bits;
@@ -278,12 +254,10 @@ void plot_outline(ScreenImage& page, const Rect& view, std::int64_t cx, std::int
 
 }  // namespace
 
-void draw_circle(double x, double y, double radius, std::int32_t color, double start, double end,
-                 double aspect, std::uint32_t passed) {
-    if (error_pending()) return;
-    ScreenImage* page_ptr = drawing_page();
-    if (page_ptr == nullptr) return;
-    ScreenImage& page = *page_ptr;
+std::int32_t draw_circle(ScreenImage& page, DrawState& state, double x, double y, double radius,
+                         std::int32_t color, double start, double end, double aspect,
+                         std::uint32_t passed) {
+    if (!has_pixel_bytes(page)) return kIllegalFunctionCall;
 
     double from = (passed & kCircleStart) ? start : 0.0;
     double to = (passed & kCircleEnd) ? end : kTwoPi;
@@ -291,10 +265,7 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
     if (from < 0) from_line = true, from = -from;
     if (to < 0) to_line = true, to = -to;
     // Written as "not within" so that a NaN angle is refused too.
-    if (!(from <= kTwoPi) || !(to <= kTwoPi)) {
-        raise_error(5);
-        return;
-    }
+    if (!(from <= kTwoPi) || !(to <= kTwoPi)) return kIllegalFunctionCall;
     bool wrapped = false;
     if (to < from) {
         std::swap(from, to);
@@ -308,16 +279,16 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
     }
     // A centre or radius that is not a finite number (or a centre the single-precision cursor
     // cannot hold) has no pixels: nothing is drawn and the cursor stays.
-    if (!fits_single(x) || !fits_single(y) || !std::isfinite(radius)) return;
+    if (!fits_single(x) || !fits_single(y) || !std::isfinite(radius)) return 0;
     page.last_x = static_cast<float>(x);
     page.last_y = static_cast<float>(y);
 
     double centre_x = x, centre_y = y, rim_x = x + radius;
-    if (page.coord_mode == 2) {
+    if (page.coord_mode == kWindowCoordinates) {
         centre_x = centre_x * page.scale_x + page.scale_offset_x + page.view_offset_x;
         rim_x = rim_x * page.scale_x + page.scale_offset_x + page.view_offset_x;
         centre_y = centre_y * page.scale_y + page.scale_offset_y + page.view_offset_y;
-    } else if (page.coord_mode == 1) {
+    } else if (page.coord_mode == kViewportCoordinates) {
         centre_x += page.view_offset_x;
         rim_x += page.view_offset_x;
         centre_y += page.view_offset_y;
@@ -339,11 +310,11 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
     const Rect view = clip_rect(page);
     if (view.empty() || view.left > rx + centre_x + 0.5 || view.top > ry + centre_y + 0.5 ||
         centre_x - rx - 0.5 > view.right || centre_y - ry - 0.5 > view.bottom) {
-        return;
+        return 0;
     }
     if (!(r <= kMaxPixel) || !(std::fabs(centre_x) < kMaxPixel) ||
         !(std::fabs(centre_y) < kMaxPixel)) {
-        return;
+        return 0;
     }
 
     const std::uint32_t circle_color =
@@ -367,11 +338,11 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
         const auto px = static_cast<std::int64_t>(std::cos(angle) * rx + 0.5);
         const auto py = static_cast<std::int64_t>(ry * std::sin(angle) - 0.5);
         draw_pixel_line(page, view, walk.cx, walk.cy, walk.cx + px, walk.cy - py, circle_color,
-                        0xFFFF, false);
+                        kSolidStyle, false);
     };
     if (from_line) radius_line(from);
     if (full && walk.n <= kKeptOutlineSteps) {
-        plot_outline(page, view, walk.cx, walk.cy, quarter_outline(walk), walk.value);
+        plot_outline(page, view, walk.cx, walk.cy, quarter_outline(state, walk), walk.value);
     } else {
         walk.prepare_rotation();
         const std::vector<StepRange> ranges =
@@ -387,6 +358,7 @@ void draw_circle(double x, double y, double radius, std::int32_t color, double s
         }
     }
     if (to_line) radius_line(to);
+    return 0;
 }
 
 }  // namespace ulm

@@ -13,6 +13,19 @@
 
 namespace ulm::draw_detail {
 
+// The error a figure returns for a page it cannot draw on or an argument it cannot take.
+inline constexpr std::int32_t kIllegalFunctionCall = 5;
+
+// ScreenImage::coord_mode: how a user coordinate becomes a pixel coordinate.
+inline constexpr std::uint8_t kPlainCoordinates = 0;     // the pixel coordinate itself
+inline constexpr std::uint8_t kViewportCoordinates = 1;  // relative to the viewport's corner
+inline constexpr std::uint8_t kWindowCoordinates = 2;    // scaled by the window, then as 1
+
+enum class Axis { kX, kY };
+
+// A solid style repeated into all 32 bits of a pattern.
+inline constexpr std::uint32_t kSolidPattern = 0xFFFFFFFFu;
+
 struct Rect {
     std::int32_t left = 0, top = 0, right = -1, bottom = -1;  // inclusive
 
@@ -22,17 +35,25 @@ struct Rect {
     }
 };
 
-// The write page if drawing may go ahead. Raises error 5 for a page that has no one-byte pixel
-// buffer (a text page); returns nullptr then, and also when no page exists at all.
-ScreenImage* drawing_page();
+// Only a page with a one-byte pixel buffer can be drawn on (not a text page).
+inline bool has_pixel_bytes(const ScreenImage& page) {
+    return !page.is_text && page.bytes_per_pixel == 1 && page.pixels != nullptr;
+}
 
 // The view rectangle limited to the page.
 Rect clip_rect(const ScreenImage& page);
 
-// Coordinate conversion of one axis (0 x, 1 y) by coord_mode, nearest with halves to even from
-// the single-precision value. False when the value is not a number or the pixel coordinate does
-// not fit in 32 bits; `out` is then unchanged.
-bool pixel_coordinate(const ScreenImage& page, float v, int axis, std::int32_t& out);
+// Coordinate conversion of one axis by coord_mode, nearest with halves to even from the
+// single-precision value. False when the value is not a number or the pixel coordinate does not
+// fit in 32 bits; `out` is then unchanged.
+bool pixel_coordinate(const ScreenImage& page, float v, Axis axis, std::int32_t& out);
+
+// Half away from zero, for a value known to lie within +-2^62 (a conversion truncates toward
+// zero). The lines' single-precision minor coordinates widen exactly, and in double precision
+// their sum with one half is exact too.
+inline std::int64_t round_half_away(double v) {
+    return static_cast<std::int64_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 struct Clip64 {
     bool visible = false;

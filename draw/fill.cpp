@@ -4,13 +4,26 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "draw/draw.h"
 #include "draw/draw_internal.h"
-#include "runtime/runtime.h"
 
 namespace ulm {
+
+namespace draw_detail {
+
+// Out of line and kept there: pushing is hot, growing hardly ever happens.
+[[gnu::noinline]] void SpanStack::grow() {
+    const std::size_t capacity = std::max<std::size_t>(4096, 2 * capacity_);
+    auto data = std::make_unique<PendingSpan[]>(capacity);
+    std::copy(data_.get(), data_.get() + size_, data.get());
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+}  // namespace draw_detail
 
 using namespace draw_detail;
 
@@ -19,117 +32,57 @@ namespace {
 // Direction bits of a frontier entry: the neighbours still worth looking at. The way back is
 // left out, since the pixel came from there.
 constexpr std::uint8_t kLeft = 1, kRight = 2, kUp = 4, kDown = 8;
-constexpr std::uint8_t kSeedMask = kLeft | kRight | kUp | kDown;
+constexpr std::uint8_t kAllDirections = kLeft | kRight | kUp | kDown;  // the seed
+constexpr std::uint8_t kAfterStepLeft = kAllDirections & ~kRight;
+constexpr std::uint8_t kAfterStepRight = kAllDirections & ~kLeft;
+constexpr std::uint8_t kAfterStepUp = kAllDirections & ~kDown;
+constexpr std::uint8_t kAfterStepDown = kAllDirections & ~kUp;
 
-struct FrontierEntry {
-    std::uint16_t x, y;
-    std::uint8_t directions;
-};
-
-// One frontier list. Before a generation the next list is made large enough for every entry
-// it can receive (at most three per entry of the current one, four for the seed, never more
-// than the page has pixels), so that appending needs no test.
-class Frontier {
-  public:
-    void make_room(std::size_t entries) {
-        if (entries <= capacity_) return;
-        capacity_ = std::max(entries, 2 * capacity_);
-        data_ = std::make_unique<FrontierEntry[]>(capacity_);
-    }
-    void clear() { size_ = 0; }
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-    void append(FrontierEntry e) { data_[size_++] = e; }
-    const FrontierEntry* begin() const { return data_.get(); }
-    const FrontierEntry* end() const { return data_.get() + size_; }
-    void swap(Frontier& other) {
-        std::swap(data_, other.data_);
-        std::swap(capacity_, other.capacity_);
-        std::swap(size_, other.size_);
-    }
-
-  private:
-    std::unique_ptr<FrontierEntry[]> data_;
-    std::size_t capacity_ = 0, size_ = 0;
-};
-
-struct PendingSpan {
-    std::int32_t x1, x2, y, dy;
-};
-
-// The span fill's stack of pending spans; grows when full (out of line: it hardly ever does).
-class SpanStack {
-  public:
-    void clear() { size_ = 0; }
-    bool empty() const { return size_ == 0; }
-    PendingSpan pop() { return data_[--size_]; }
-    void push(const PendingSpan& s) {
-        if (size_ == capacity_) grow();
-        data_[size_++] = s;
-    }
-
-  private:
-    [[gnu::noinline]] void grow() {
-        const std::size_t capacity = std::max<std::size_t>(4096, 2 * capacity_);
-        auto data = std::make_unique<PendingSpan[]>(capacity);
-        std::copy(data_.get(), data_.get() + size_, data.get());
-        data_ = std::move(data);
-        capacity_ = capacity;
-    }
-
-    std::unique_ptr<PendingSpan[]> data_;
-    std::size_t capacity_ = 0, size_ = 0;
-};
-
-// Kept for the life of the process (program thread only). The frontier lists start with 65536
-// entries and grow only for contrived regions, bounded by the page.
-struct FillStorage {
-    Frontier current, next;
-    std::vector<std::uint8_t> visited;  // all zero between calls
-    SpanStack spans;                    // the span fill's pending spans
-
-    FillStorage() {
-        current.make_room(65536);
-        next.make_room(65536);
-    }
-};
-
-FillStorage& fill_storage() {
-    static FillStorage storage;
-    return storage;
-}
+// The frontier lists' first size, enough for the regions of ordinary pictures. They grow only
+// for contrived regions, bounded by the page, and keep their size.
+constexpr std::size_t kFirstFrontierEntries = 65536;
 
 // Breadth first with the visited map, one generation at a time: for a border colour other
 // than the fill colour, where a painted pixel cannot be told from one still to be examined.
 class RegionFill {
   public:
     RegionFill(ScreenImage& page, const Rect& view, std::uint8_t fill, std::uint8_t border,
-               FillStorage& storage)
-        : page_(page), view_(view), fill_(fill), border_(border), s_(storage) {}
+               DrawState& state)
+        : page_(page), view_(view), fill_(fill), border_(border), s_(state) {}
 
     void run(std::int32_t sx, std::int32_t sy) {
         const std::size_t size = static_cast<std::size_t>(page_.width) * page_.height;
         if (s_.visited.size() < size) s_.visited.resize(size, 0);
+        s_.frontier.make_room(kFirstFrontierEntries);
+        s_.next_frontier.make_room(kFirstFrontierEntries);
         min_x_ = max_x_ = sx;
         min_y_ = max_y_ = sy;
 
-        s_.current.clear();
-        s_.current.append(
-            {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), kSeedMask});
+        s_.frontier.clear();
+        s_.frontier.append(
+            {static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy), kAllDirections});
         const std::size_t seed = index(sx, sy);
         page_.pixels[seed] = fill_;
         s_.visited[seed] = 1;
 
-        while (!s_.current.empty()) {
-            s_.next.clear();
-            s_.next.make_room(std::min(4 * s_.current.size(), size));
-            for (const FrontierEntry& e : s_.current) {
-                if ((e.directions & kLeft) && e.x > view_.left) visit(e.x - 1, e.y, 13);
-                if ((e.directions & kRight) && e.x < view_.right) visit(e.x + 1, e.y, 14);
-                if ((e.directions & kUp) && e.y > view_.top) visit(e.x, e.y - 1, 7);
-                if ((e.directions & kDown) && e.y < view_.bottom) visit(e.x, e.y + 1, 11);
+        while (!s_.frontier.empty()) {
+            // At most three entries for each of the current one, four for the seed, never more
+            // than the page has pixels.
+            s_.next_frontier.clear();
+            s_.next_frontier.make_room(std::min(4 * s_.frontier.size(), size));
+            for (const FrontierEntry& e : s_.frontier) {
+                if ((e.directions & kLeft) && e.x > view_.left) {
+                    visit(e.x - 1, e.y, kAfterStepLeft);
+                }
+                if ((e.directions & kRight) && e.x < view_.right) {
+                    visit(e.x + 1, e.y, kAfterStepRight);
+                }
+                if ((e.directions & kUp) && e.y > view_.top) visit(e.x, e.y - 1, kAfterStepUp);
+                if ((e.directions & kDown) && e.y < view_.bottom) {
+                    visit(e.x, e.y + 1, kAfterStepDown);
+                }
             }
-            s_.current.swap(s_.next);
+            s_.frontier.swap(s_.next_frontier);
         }
         clear_visited();
     }
@@ -145,7 +98,8 @@ class RegionFill {
         s_.visited[i] = 1;
         if (page_.pixels[i] == border_) return;  // stays visited, is not queued
         page_.pixels[i] = fill_;
-        s_.next.append({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), directions});
+        s_.next_frontier.append(
+            {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), directions});
         min_x_ = std::min(min_x_, x);
         max_x_ = std::max(max_x_, x);
         min_y_ = std::min(min_y_, y);
@@ -167,7 +121,7 @@ class RegionFill {
     ScreenImage& page_;
     Rect view_;
     std::uint8_t fill_, border_;
-    FillStorage& s_;
+    DrawState& s_;
     std::int32_t min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
 };
 
@@ -213,16 +167,11 @@ void span_fill(ScreenImage& page, const Rect& view, std::int32_t sx, std::int32_
 
 }  // namespace
 
-void paint_region(float x, float y, std::int32_t fill, std::int32_t border,
-                  const RtString* background, std::uint32_t passed) {
-    if (error_pending()) return;
-    ScreenImage* page_ptr = drawing_page();
-    if (page_ptr == nullptr) return;
-    if (passed & kPaintBackground) {
-        raise_error(5);
-        return;
-    }
-    ScreenImage& page = *page_ptr;
+std::int32_t paint_region(ScreenImage& page, DrawState& state, float x, float y, std::int32_t fill,
+                          std::int32_t border, const RtString* background, std::uint32_t passed) {
+    if (!has_pixel_bytes(page)) return kIllegalFunctionCall;
+    // Painting with a background tile is not supported; whatever `background` holds is refused.
+    if (passed & kPaintBackground) return kIllegalFunctionCall;
 
     float seed_x = x, seed_y = y;
     if (passed & kPaintRelative) {
@@ -230,7 +179,7 @@ void paint_region(float x, float y, std::int32_t fill, std::int32_t border,
         seed_y += page.last_y;
     }
     // A seed that is not a finite number has no pixel: nothing happens and the cursor stays.
-    if (!std::isfinite(seed_x) || !std::isfinite(seed_y)) return;
+    if (!std::isfinite(seed_x) || !std::isfinite(seed_y)) return 0;
 
     const std::uint32_t fill_color =
         ((passed & kPaintFill) ? static_cast<std::uint32_t>(fill) : page.fg_color) &
@@ -241,22 +190,23 @@ void paint_region(float x, float y, std::int32_t fill, std::int32_t border,
 
     const Rect view = clip_rect(page);
     std::int32_t sx = 0, sy = 0;
-    if (!pixel_coordinate(page, seed_x, 0, sx) || !pixel_coordinate(page, seed_y, 1, sy) ||
-        !view.contains(sx, sy)) {
-        return;
+    if (!pixel_coordinate(page, seed_x, Axis::kX, sx) ||
+        !pixel_coordinate(page, seed_y, Axis::kY, sy) || !view.contains(sx, sy)) {
+        return 0;
     }
     const std::uint32_t border_color =
         (passed & kPaintBorder) ? static_cast<std::uint32_t>(border) & page.color_mask : fill_color;
     const std::uint8_t seed_value = page.pixels[static_cast<std::size_t>(sy) * page.width + sx];
-    if (seed_value == border_color) return;
+    if (seed_value == border_color) return 0;
 
     if (border_color == fill_color) {
-        span_fill(page, view, sx, sy, static_cast<std::uint8_t>(fill_color), fill_storage().spans);
-        return;
+        span_fill(page, view, sx, sy, static_cast<std::uint8_t>(fill_color), state.spans);
+    } else {
+        RegionFill(page, view, static_cast<std::uint8_t>(fill_color),
+                   static_cast<std::uint8_t>(border_color), state)
+            .run(sx, sy);
     }
-    RegionFill(page, view, static_cast<std::uint8_t>(fill_color),
-               static_cast<std::uint8_t>(border_color), fill_storage())
-        .run(sx, sy);
+    return 0;
 }
 
 }  // namespace ulm

@@ -8,7 +8,6 @@
 
 #include "draw/draw.h"
 #include "draw/draw_internal.h"
-#include "runtime/runtime.h"
 
 namespace ulm {
 
@@ -16,27 +15,25 @@ namespace draw_detail {
 
 namespace {
 
+// The window scaling of one axis, in single precision like the cursor it applies to.
+float window_scaled(const ScreenImage& page, float v, Axis axis) {
+    const float scale = axis == Axis::kX ? page.scale_x : page.scale_y;
+    const float offset = axis == Axis::kX ? page.scale_offset_x : page.scale_offset_y;
+    const float scaled = v * scale;
+    return scaled + offset;
+}
+
 // Nearest integer, halves to even (the default rounding mode), of a single-precision value
 // after the window scaling; false for a value that is not a number or lies beyond +-2^62.
-bool nearest_scaled(const ScreenImage& page, float v, int axis, std::int64_t& out) {
-    if (page.coord_mode == 2) {
-        const float scale = axis == 0 ? page.scale_x : page.scale_y;
-        const float offset = axis == 0 ? page.scale_offset_x : page.scale_offset_y;
-        const float scaled = v * scale;
-        v = scaled + offset;
-    }
+bool nearest_scaled(const ScreenImage& page, float v, Axis axis, std::int64_t& out) {
+    if (page.coord_mode == kWindowCoordinates) v = window_scaled(page, v, axis);
     const float r = std::nearbyint(v);
     if (!(std::fabs(r) < 4.611686e18f)) return false;  // also NaN
     out = static_cast<std::int64_t>(r);
-    if (page.coord_mode != 0) out += axis == 0 ? page.view_offset_x : page.view_offset_y;
+    if (page.coord_mode != kPlainCoordinates) {
+        out += axis == Axis::kX ? page.view_offset_x : page.view_offset_y;
+    }
     return true;
-}
-
-// The minor coordinate of a stepped line: c + 0.5 (c - 0.5 below zero) truncated toward zero,
-// in double so that the addition itself never rounds.
-std::int64_t round_half_away(float c) {
-    const double t = c;
-    return static_cast<std::int64_t>(t < 0 ? t - 0.5 : t + 0.5);
 }
 
 // Single precision first, then the nearest integer with halves to even. Only called with a value
@@ -45,41 +42,36 @@ std::int64_t nearest_via_single(double t) {
     return static_cast<std::int64_t>(std::nearbyint(static_cast<float>(t)));
 }
 
+// Where a line that starts `distance` pixels before an edge meets it: `start` plus `slope`
+// times the distance on the other axis, if that lies within lo..hi (a NaN never does).
+bool meets_edge(std::int64_t distance, double slope, std::int64_t start, std::int32_t lo,
+                std::int32_t hi, std::int64_t& at) {
+    const double t = slope * static_cast<double>(distance) + static_cast<double>(start);
+    if (!(lo <= t && t <= hi)) return false;
+    at = nearest_via_single(t);
+    return true;
+}
+
 // Moves an endpoint outside `r` onto the first edge, in the fixed order right, left, top,
-// bottom, that the line crosses within the rectangle's other range.
+// bottom, that the line crosses within the rectangle's other range. `mx` and `my` are the
+// steps of x per row and of y per column.
 bool clip_endpoint(std::int64_t x, std::int64_t y, double mx, double my, const Rect& r,
                    std::int64_t& nx, std::int64_t& ny) {
-    if (x > r.right && mx < 0) {
-        const double t = my * static_cast<double>(x - r.right) + static_cast<double>(y);
-        if (r.top <= t && t <= r.bottom) {
-            nx = r.right;
-            ny = nearest_via_single(t);
-            return true;
-        }
+    if (x > r.right && mx < 0 && meets_edge(x - r.right, my, y, r.top, r.bottom, ny)) {
+        nx = r.right;
+        return true;
     }
-    if (x < r.left && mx > 0) {
-        const double t = my * static_cast<double>(r.left - x) + static_cast<double>(y);
-        if (r.top <= t && t <= r.bottom) {
-            nx = r.left;
-            ny = nearest_via_single(t);
-            return true;
-        }
+    if (x < r.left && mx > 0 && meets_edge(r.left - x, my, y, r.top, r.bottom, ny)) {
+        nx = r.left;
+        return true;
     }
-    if (y < r.top && my > 0) {
-        const double t = mx * static_cast<double>(r.top - y) + static_cast<double>(x);
-        if (r.left <= t && t <= r.right) {
-            nx = nearest_via_single(t);
-            ny = r.top;
-            return true;
-        }
+    if (y < r.top && my > 0 && meets_edge(r.top - y, mx, x, r.left, r.right, nx)) {
+        ny = r.top;
+        return true;
     }
-    if (y > r.bottom && my < 0) {
-        const double t = mx * static_cast<double>(y - r.bottom) + static_cast<double>(x);
-        if (r.left <= t && t <= r.right) {
-            nx = nearest_via_single(t);
-            ny = r.bottom;
-            return true;
-        }
+    if (y > r.bottom && my < 0 && meets_edge(y - r.bottom, mx, x, r.left, r.right, nx)) {
+        ny = r.bottom;
+        return true;
     }
     return false;
 }
@@ -234,7 +226,7 @@ void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y
     const std::ptrdiff_t width = page.width;
     const std::ptrdiff_t step_x = x2 < x1 ? -1 : 1, step_y = y2 < y1 ? -width : width;
     std::uint8_t* first = page.pixels + (x_major ? x1 : y1 * width);
-    const bool solid = pattern == 0xFFFFFFFFu;
+    const bool solid = pattern == kSolidPattern;
     if (x_major) {
         if (solid && s == 0) {  // a solid row
             std::memset(page.pixels + y1 * width + std::min(x1, x2), value,
@@ -252,7 +244,7 @@ void step_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int64_t y
 }
 
 // A conversion for the filled box, where clamping to the view is exact anyway.
-std::int64_t saturated_coordinate(const ScreenImage& page, float v, int axis) {
+std::int64_t saturated_coordinate(const ScreenImage& page, float v, Axis axis) {
     std::int64_t out = 0;
     if (nearest_scaled(page, v, axis, out)) return out;
     return v < 0 ? std::numeric_limits<std::int64_t>::min() / 2
@@ -261,10 +253,10 @@ std::int64_t saturated_coordinate(const ScreenImage& page, float v, int axis) {
 
 void filled_box(ScreenImage& page, const Rect& r, float fx1, float fy1, float fx2, float fy2,
                 std::uint32_t color) {
-    std::int64_t x1 = saturated_coordinate(page, fx1, 0);
-    std::int64_t y1 = saturated_coordinate(page, fy1, 1);
-    std::int64_t x2 = saturated_coordinate(page, fx2, 0);
-    std::int64_t y2 = saturated_coordinate(page, fy2, 1);
+    std::int64_t x1 = saturated_coordinate(page, fx1, Axis::kX);
+    std::int64_t y1 = saturated_coordinate(page, fy1, Axis::kY);
+    std::int64_t x2 = saturated_coordinate(page, fx2, Axis::kX);
+    std::int64_t y2 = saturated_coordinate(page, fy2, Axis::kY);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (r.empty() || x2 < r.left || x1 > r.right || y2 < r.top || y1 > r.bottom) return;
@@ -284,24 +276,14 @@ void filled_box(ScreenImage& page, const Rect& r, float fx1, float fy1, float fx
 void styled_line(ScreenImage& page, const Rect& r, float x1, float y1, float x2, float y2,
                  std::uint32_t color, std::uint32_t style) {
     std::int32_t px1, py1, px2, py2;
-    if (!pixel_coordinate(page, x1, 0, px1) || !pixel_coordinate(page, y1, 1, py1) ||
-        !pixel_coordinate(page, x2, 0, px2) || !pixel_coordinate(page, y2, 1, py2)) {
+    if (!pixel_coordinate(page, x1, Axis::kX, px1) || !pixel_coordinate(page, y1, Axis::kY, py1) ||
+        !pixel_coordinate(page, x2, Axis::kX, px2) || !pixel_coordinate(page, y2, Axis::kY, py2)) {
         return;
     }
     draw_pixel_line(page, r, px1, py1, px2, py2, color, style, true);
 }
 
 }  // namespace
-
-ScreenImage* drawing_page() {
-    ScreenImage* page = rt().pages.write_page;
-    if (page == nullptr) return nullptr;
-    if (page->is_text || page->bytes_per_pixel != 1 || page->pixels == nullptr) {
-        raise_error(5);
-        return nullptr;
-    }
-    return page;
-}
 
 Rect clip_rect(const ScreenImage& page) {
     Rect r;
@@ -312,7 +294,7 @@ Rect clip_rect(const ScreenImage& page) {
     return r;
 }
 
-bool pixel_coordinate(const ScreenImage& page, float v, int axis, std::int32_t& out) {
+bool pixel_coordinate(const ScreenImage& page, float v, Axis axis, std::int32_t& out) {
     std::int64_t p = 0;
     if (!nearest_scaled(page, v, axis, p)) return false;
     if (p < std::numeric_limits<std::int32_t>::min() ||
@@ -368,7 +350,7 @@ void draw_pixel_line(ScreenImage& page, const Rect& r, std::int64_t x1, std::int
     const Clip64 c = clip_segment(x1, y1, x2, y2, r);
     if (!c.visible) return;
     // Bit 15 of the style goes to the first pixel: the pattern is rotated before each test.
-    std::uint32_t pattern = (style & 0xFFFFu) * 65537u;
+    std::uint32_t pattern = (style & 0xFFFFu) * 0x10001u;  // the 16 bits in both halves
     if (use_phase) pattern = std::rotl(pattern, static_cast<int>(c.style_phase & 15));
     step_line(page, r, c.x1, c.y1, c.x2, c.y2, static_cast<std::uint8_t>(color & page.color_mask),
               pattern);
@@ -380,18 +362,12 @@ using namespace draw_detail;
 
 namespace {
 
-std::int32_t saturate_to_pixel(float v, int axis) {
-    const ScreenImage* page = rt().pages.write_page;
-    ScreenImage plain;
-    if (page == nullptr) page = &plain;
+std::int32_t saturated_pixel(const ScreenImage& page, float v, Axis axis) {
     std::int32_t out = 0;
-    if (pixel_coordinate(*page, v, axis, out)) return out;
+    if (pixel_coordinate(page, v, axis, out)) return out;
     if (std::isnan(v)) return std::numeric_limits<std::int32_t>::min();
     // Decide the side from the converted value, not from v: a negative scale flips it.
-    const float scaled = page->coord_mode == 2
-                             ? v * (axis == 0 ? page->scale_x : page->scale_y) +
-                                   (axis == 0 ? page->scale_offset_x : page->scale_offset_y)
-                             : v;
+    const float scaled = page.coord_mode == kWindowCoordinates ? window_scaled(page, v, axis) : v;
     if (std::isnan(scaled)) return std::numeric_limits<std::int32_t>::min();
     return scaled < 0 ? std::numeric_limits<std::int32_t>::min()
                       : std::numeric_limits<std::int32_t>::max();
@@ -399,26 +375,24 @@ std::int32_t saturate_to_pixel(float v, int axis) {
 
 }  // namespace
 
-std::int32_t to_pixel_x(float v) {
-    return saturate_to_pixel(v, 0);
+std::int32_t to_pixel_x(const ScreenImage& page, float v) {
+    return saturated_pixel(page, v, Axis::kX);
 }
-std::int32_t to_pixel_y(float v) {
-    return saturate_to_pixel(v, 1);
+std::int32_t to_pixel_y(const ScreenImage& page, float v) {
+    return saturated_pixel(page, v, Axis::kY);
 }
 
-void put_pixel(std::int32_t x, std::int32_t y, std::uint32_t color) {
-    ScreenImage* page = rt().pages.write_page;
-    if (page == nullptr || page->is_text || page->bytes_per_pixel != 1 || !page->pixels) return;
+void put_pixel(ScreenImage& page, std::int32_t x, std::int32_t y, std::uint32_t color) {
+    if (!has_pixel_bytes(page)) return;
     // Callers only pass pixels of the page; the test keeps a wrong caller inside the buffer.
-    if (x < 0 || y < 0 || x >= page->width || y >= page->height) return;
-    page->pixels[static_cast<std::size_t>(y) * page->width + x] =
-        static_cast<std::uint8_t>(color & page->color_mask);
+    if (x < 0 || y < 0 || x >= page.width || y >= page.height) return;
+    page.pixels[static_cast<std::size_t>(y) * page.width + x] =
+        static_cast<std::uint8_t>(color & page.color_mask);
 }
 
-void set_pixel_clipped(std::int32_t x, std::int32_t y, std::uint32_t color) {
-    ScreenImage* page = rt().pages.write_page;
-    if (page == nullptr || page->is_text || page->bytes_per_pixel != 1 || !page->pixels) return;
-    plot(*page, clip_rect(*page), x, y, static_cast<std::uint8_t>(color & page->color_mask));
+void set_pixel_clipped(ScreenImage& page, std::int32_t x, std::int32_t y, std::uint32_t color) {
+    if (!has_pixel_bytes(page)) return;
+    plot(page, clip_rect(page), x, y, static_cast<std::uint8_t>(color & page.color_mask));
 }
 
 ClippedLine clip_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
@@ -438,19 +412,16 @@ ClippedLine clip_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
     return out;
 }
 
-void draw_clipped_line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                       std::uint32_t color) {
-    ScreenImage* page = rt().pages.write_page;
-    if (page == nullptr || page->is_text || page->bytes_per_pixel != 1 || !page->pixels) return;
-    draw_pixel_line(*page, clip_rect(*page), x1, y1, x2, y2, color, 0xFFFF, false);
+void draw_clipped_line(ScreenImage& page, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                       std::int32_t y2, std::uint32_t color) {
+    if (!has_pixel_bytes(page)) return;
+    draw_pixel_line(page, clip_rect(page), x1, y1, x2, y2, color, kSolidStyle, false);
 }
 
-void draw_line(float x1, float y1, float x2, float y2, std::int32_t color, std::int32_t kind,
-               std::int32_t style, std::uint32_t passed) {
-    if (error_pending()) return;
-    ScreenImage* page_ptr = drawing_page();
-    if (page_ptr == nullptr) return;
-    ScreenImage& page = *page_ptr;
+std::int32_t draw_line(ScreenImage& page, float x1, float y1, float x2, float y2,
+                       std::int32_t color, std::int32_t kind, std::int32_t style,
+                       std::uint32_t passed) {
+    if (!has_pixel_bytes(page)) return kIllegalFunctionCall;
 
     float fx = page.last_x, fy = page.last_y;
     if (passed & kLineFirstPoint) {
@@ -469,16 +440,16 @@ void draw_line(float x1, float y1, float x2, float y2, std::int32_t color, std::
     // A point that is not a finite number (NaN, an infinity, or a relative sum that overflowed)
     // has no pixel: the call draws nothing and leaves the cursor where it was.
     if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(sx) || !std::isfinite(sy)) {
-        return;
+        return 0;
     }
     page.last_x = sx;
     page.last_y = sy;
 
     const std::uint32_t line_style =
-        (passed & kLineStyle) ? static_cast<std::uint32_t>(style) & 0xFFFFu : 0xFFFFu;
+        (passed & kLineStyle) ? static_cast<std::uint32_t>(style) & 0xFFFFu : kSolidStyle;
     const std::uint32_t line_color =
         (passed & kLineColor) ? static_cast<std::uint32_t>(color) : page.fg_color;
-    if (kind != kLine && kind != kBox && kind != kFilledBox) return;
+    if (kind != kLine && kind != kBox && kind != kFilledBox) return 0;
     page.draw_color = line_color;
 
     const Rect r = clip_rect(page);
@@ -497,6 +468,7 @@ void draw_line(float x1, float y1, float x2, float y2, std::int32_t color, std::
             filled_box(page, r, fx, fy, sx, sy, line_color);
             break;
     }
+    return 0;
 }
 
 }  // namespace ulm

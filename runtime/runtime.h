@@ -2,7 +2,8 @@
 //
 // Owns
 //   - Runtime, the one instance of all shared state, grouped by subsystem: lifecycle flags,
-//     errors, pages (screen/), frames (present/), keyboard, prompts, time base and low_memory.
+//     errors, pages (screen/), the drawing's state (draw/), frames (present/), keyboard,
+//     prompts, time base and low_memory.
 //     rt() is the process's instance; reset_runtime() makes a fresh one (tests, start-up).
 //   - raise_error / error_message / show_error_dialog, the statement boundary (statement_hook),
 //     the time base and date_text. Start-up, threads, keyboard and line input are declared in
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/draw.h"
 #include "present/present.h"
 #include "runtime/lifecycle.h"
 #include "runtime/platform.h"
@@ -104,6 +106,7 @@ struct Runtime {
     Lifecycle life;
     ErrorState errors;
     PageStore pages;
+    DrawState draw;  // the drawing's reusable storage and kept outlines (program thread)
     PresentState present;
     KeyboardState keyboard;
     PromptState prompts;

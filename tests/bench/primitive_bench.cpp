@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "draw/draw.h"
+#include "runtime/graphics.h"
 #include "runtime/runtime.h"
 
 namespace ulm {

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "draw_test.h"
 #include "pixels.h"
+#include "runtime/graphics.h"
 #include "test_support.h"
 
 namespace ulm {
 namespace {
 
 using testing::lit;
-using testing::Mode12Test;
 using testing::Pixels;
 using testing::restricted;
-using testing::RuntimeTest;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
@@ -51,15 +51,8 @@ int neighbours(const Pixels& p, int x, int y) {
     return n;
 }
 
-class CircleTest : public Mode12Test {
+class CircleTest : public testing::DrawTest {
   protected:
-    void clear() { std::fill(page().pixels, page().pixels + 640 * 480, 0); }
-    void set_view(int x1, int y1, int x2, int y2) {
-        page().view_x1 = x1;
-        page().view_y1 = y1;
-        page().view_x2 = x2;
-        page().view_y2 = y2;
-    }
     void circle(double x, double y, double r) { draw_circle(x, y, r, 9, 0, 0, 0, kCircleColor); }
     void arc(double x, double y, double r, double start, double end) {
         draw_circle(x, y, r, 9, start, end, 0, kCircleColor | kCircleStart | kCircleEnd);

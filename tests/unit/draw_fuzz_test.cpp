@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "runtime/graphics.h"
 #include "test_random.h"
 #include "test_support.h"
 

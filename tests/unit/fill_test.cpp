@@ -7,26 +7,21 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "draw_test.h"
+#include "runtime/graphics.h"
 #include "test_support.h"
 
 namespace ulm {
 namespace {
 
-using testing::Mode12Test;
 using testing::RuntimeTest;
 
 constexpr std::uint32_t kFillAt = kPaintFill;                     // absolute seed, fill colour
 constexpr std::uint32_t kFillHere = kPaintRelative | kPaintFill;  // seed at the cursor
 
-class FillTest : public Mode12Test {
+class FillTest : public testing::DrawTest {
   protected:
     void set(int x, int y, std::uint8_t v) { page().pixels[y * 640 + x] = v; }
-    void set_view(int x1, int y1, int x2, int y2) {
-        page().view_x1 = x1;
-        page().view_y1 = y1;
-        page().view_x2 = x2;
-        page().view_y2 = y2;
-    }
     void outline_square(int x1, int y1, int x2, int y2, std::uint8_t v) {
         for (int x = x1; x <= x2; ++x) set(x, y1, v), set(x, y2, v);
         for (int y = y1; y <= y2; ++y) set(x1, y, v), set(x2, y, v);
@@ -209,7 +204,8 @@ TEST_F(FillTest, ConsecutiveFillsEachCoverTheRegion) {
 
 // An H-tree of one-pixel corridors whose 16384 leaf cells of 5 x 5 pixels all lie at the same
 // distance from the seed: three generations hold 81920 pixels each, more than the lists' first
-// 65536 entries. The fill must still reach the whole connected region.
+// 65536 entries. The fill must still reach the whole connected region, and the runtime's
+// storage, grown on this large page, must still serve the clock's page afterwards.
 class LargeFrontierTest : public RuntimeTest {
   protected:
     static constexpr int kSide = 1023;
@@ -266,26 +262,15 @@ TEST_F(LargeFrontierTest, FrontierBeyondSixtyFiveThousandEntries) {
     ASSERT_GT(widest_generation(511, 511), 65536u);
 
     ScreenImage big;
-    big.valid = 1;
-    big.width = kSide;
-    big.height = kSide;
-    big.bytes_per_pixel = 1;
-    big.bits_per_pixel = 4;
-    big.color_mask = 15;
-    big.mode = 12;
-    big.fg_color = 15;
-    big.owned_pixels = cells;
-    big.pixels = big.owned_pixels.data();
-    big.view_x2 = kSide - 1;
-    big.view_y2 = kSide - 1;
-    rt().pages.write_page = &big;
+    testing::init_graphics_page(big, kSide, kSide);
+    std::copy(cells.begin(), cells.end(), big.pixels);
 
-    paint_region(511, 511, 2, 1, nullptr, kFillAt | kPaintBorder);
+    ASSERT_EQ(paint_region(big, rt().draw, 511, 511, 2, 1, nullptr, kFillAt | kPaintBorder), 0);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         ASSERT_EQ(big.pixels[i], cells[i] == 0 ? 2 : 1) << i % kSide << "," << i / kSide;
     }
     // Again, with the other colour: the grown lists and the larger map are clean.
-    paint_region(511, 511, 3, 1, nullptr, kFillAt | kPaintBorder);
+    ASSERT_EQ(paint_region(big, rt().draw, 511, 511, 3, 1, nullptr, kFillAt | kPaintBorder), 0);
     EXPECT_EQ(std::count(big.pixels, big.pixels + cells.size(), 3),
               std::count(cells.begin(), cells.end(), 0));
 

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "draw_test.h"
 #include "pixels.h"
+#include "runtime/graphics.h"
 #include "test_support.h"
 
 namespace ulm {
 namespace {
 
 using testing::lit;
-using testing::Mode12Test;
 using testing::Pixels;
 using testing::restricted;
 using testing::RuntimeTest;
@@ -26,16 +27,7 @@ constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-class LineTest : public Mode12Test {
-  protected:
-    void set_view(int x1, int y1, int x2, int y2) {
-        page().view_x1 = x1;
-        page().view_y1 = y1;
-        page().view_x2 = x2;
-        page().view_y2 = y2;
-    }
-    void clear() { std::fill(page().pixels, page().pixels + 640 * 480, 0); }
-};
+class LineTest : public testing::DrawTest {};
 
 TEST_F(LineTest, CoordinatesConvertToTheNearestPixelHalvesToEven) {
     struct Case {

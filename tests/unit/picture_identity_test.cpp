@@ -33,7 +33,9 @@
 
 #include "clock/clock.h"
 #include "draw/draw.h"
+#include "draw_test.h"
 #include "page_diff.h"
+#include "runtime/graphics.h"
 #include "test_random.h"
 #include "test_support.h"
 
@@ -559,20 +561,7 @@ class LineModel : public testing::Mode12Test {
     // Random lines with both ends on a page of the given size, up to `longest` pixels long.
     void compare(int width, int height, int longest, std::uint32_t seed) {
         ScreenImage big;
-        big.valid = 1;
-        big.width = static_cast<std::uint16_t>(width);
-        big.height = static_cast<std::uint16_t>(height);
-        big.bytes_per_pixel = 1;
-        big.bits_per_pixel = 4;
-        big.color_mask = 15;
-        big.mode = 12;
-        big.fg_color = 15;
-        big.owned_pixels.assign(static_cast<std::size_t>(width) * height, 0);
-        big.pixels = big.owned_pixels.data();
-        big.view_x2 = width - 1;
-        big.view_y2 = height - 1;
-        ScreenImage* const saved = rt().pages.write_page;
-        rt().pages.write_page = &big;
+        testing::init_graphics_page(big, width, height);
 
         std::vector<std::uint8_t> expected(big.owned_pixels.size(), 0);
         Random rnd(seed);
@@ -584,16 +573,16 @@ class LineModel : public testing::Mode12Test {
             const std::int32_t style =
                 rnd.chance(50) ? 0xFFFF : (rnd.chance(50) ? 0x0707 : rnd.below(65536));
             const auto value = static_cast<std::uint8_t>(1 + rnd.below(15));
-            draw_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                      static_cast<float>(y2), value, kLine, style,
-                      kLineFirstPoint | kLineColor | kLineStyle);
+            ASSERT_EQ(draw_line(big, static_cast<float>(x1), static_cast<float>(y1),
+                                static_cast<float>(x2), static_cast<float>(y2), value, kLine, style,
+                                kLineFirstPoint | kLineColor | kLineStyle),
+                      0);
             model_line(expected, width, height, x1, y1, x2, y2, value,
                        static_cast<std::uint32_t>(style));
             if (i % 500 == 499) {
                 ASSERT_TRUE(big.owned_pixels == expected) << "after line " << i;
             }
         }
-        rt().pages.write_page = saved;
     }
 };
 
