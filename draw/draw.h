@@ -3,9 +3,9 @@
 // Owns the drawing core: the pixel-level services (coordinate conversion, clipped pixel writes,
 // the line clipper, solid lines between integer points), the figures, and DrawState, the storage
 // the fill and the circle reuse from call to call. Every operation takes the page it draws on
-// (and the DrawState where it needs one); none of them looks at the runtime, the pending error
-// or the page roles. The statement forms the clock program calls, which draw on the write page,
-// are in runtime/graphics.h.
+// (and the DrawState where it needs one); none of them looks at the pending error or the page
+// roles. The clock program calls their statement forms, which draw on the write page and raise
+// the error returned here; those belong to the layer above (its graphics.h).
 //
 // Threads: the thread that owns the page and the DrawState (for the write page, the program
 // thread). Pixels are written without a lock; frame_thread may show a figure half drawn (see

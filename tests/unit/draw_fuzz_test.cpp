@@ -19,6 +19,14 @@ namespace {
 
 using testing::Mode12Test;
 
+// Every `passed` bit of each figure, for random subsets of them (the fill's background string is
+// chosen apart, rarely, since it only ever raises an error).
+constexpr std::uint32_t kLineBits =
+    kLineFirstPoint | kLineSecondRelative | kLineFirstRelative | kLineColor | kLineStyle;
+constexpr std::uint32_t kCircleBits =
+    kCircleRelative | kCircleColor | kCircleStart | kCircleEnd | kCircleAspect;
+constexpr std::uint32_t kPaintBits = kPaintRelative | kPaintFill | kPaintBorder;
+
 class Random : public testing::TestRandom {
   public:
     using TestRandom::TestRandom;
@@ -100,7 +108,7 @@ class DrawFuzzTest : public Mode12Test {
         ScreenImage& p = page();
         switch (rnd.below(3)) {
             case 0: {
-                const std::uint32_t passed = rnd.bits() & 31;
+                const std::uint32_t passed = rnd.bits() & kLineBits;
                 draw_line(static_cast<float>(rnd.coordinate(640)),
                           static_cast<float>(rnd.coordinate(480)),
                           static_cast<float>(rnd.coordinate(640)),
@@ -113,11 +121,11 @@ class DrawFuzzTest : public Mode12Test {
                 double aspect = rnd.uniform(-2, 3);
                 if (rnd.chance(10)) aspect = rnd.chance(50) ? 1e-6 : 1e6;
                 draw_circle(rnd.coordinate(640), rnd.coordinate(480), rnd.radius(), rnd.color(),
-                            rnd.angle(), rnd.angle(), aspect, rnd.bits() & 31);
+                            rnd.angle(), rnd.angle(), aspect, rnd.bits() & kCircleBits);
                 break;
             }
             default: {
-                std::uint32_t passed = rnd.bits() & 7;
+                std::uint32_t passed = rnd.bits() & kPaintBits;
                 if (rnd.chance(3)) passed |= kPaintBackground;
                 paint_region(static_cast<float>(rnd.coordinate(640)),
                              static_cast<float>(rnd.coordinate(480)), rnd.color(), rnd.color(),
