@@ -7,7 +7,7 @@
 //
 // Recorded again only for an intended change, and then checked by eye again:
 //   ULM_REFERENCE_PAGES_OUT=$PWD/tests/data/reference build/tests/ulm_tests
-//   --gtest_filter='Reference*'
+//   --gtest_filter='ReferencePages*'
 #include <cstdlib>
 #include <string>
 
@@ -58,40 +58,35 @@ constexpr ReferenceCase kCases[] = {
     {"no-eclipse-1500-06-24-0600", 1500, 6, 24, 6, EclipseKind::NoEclipse},
 };
 
-class Reference : public testing::Mode12Test,
-                  public ::testing::WithParamInterface<ReferenceCase> {};
+class ReferencePages : public testing::Mode12Test {};
 
-TEST_P(Reference, DialMatchesTheCheckedPage) {
-    const ReferenceCase& c = GetParam();
-    // As the program takes the epoch and draws the picture after the dialog.
-    ClockState state;
-    set_epoch(state, c.year, c.month, c.day, c.hour);
-    day_count_from_epoch(state);
-    clear_screen(0, 0, 0);
-    compute_hands(state);
-    date_from_day_count(state, DayNumberWidth::Single);
-    draw_clock(state);
-    locate_at(6, 2);
-    EXPECT_EQ(report_eclipses(state), c.kind);
+TEST_F(ReferencePages, DialMatchesTheCheckedPages) {
+    const char* const record_folder = std::getenv("ULM_REFERENCE_PAGES_OUT");
+    for (const ReferenceCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // As the program takes the epoch and draws the picture after the dialog.
+        ClockState state;
+        set_epoch(state, c.year, c.month, c.day, c.hour);
+        day_count_from_epoch(state);
+        clear_screen(0, 0, 0);
+        compute_hands(state);
+        date_from_day_count(state, DayNumberWidth::Single);
+        draw_clock(state);
+        locate_at(6, 2);
+        EXPECT_EQ(report_eclipses(state), c.kind);
 
-    const std::string file = std::string(c.name) + ".png";
-    if (const char* folder = std::getenv("ULM_REFERENCE_PAGES_OUT")) {
-        std::string error;
-        ASSERT_TRUE(write_page_png(page(), std::string(folder) + "/" + file, 1, error)) << error;
-        GTEST_SKIP() << "recorded " << file << ": look at it before committing";
+        const std::string file = std::string(c.name) + ".png";
+        if (record_folder != nullptr) {
+            std::string error;
+            EXPECT_TRUE(write_page_png(page(), std::string(record_folder) + "/" + file, 1, error))
+                << error;
+            continue;
+        }
+        EXPECT_TRUE(testing::page_matches_png(
+            page(), std::string(ULM_TEST_DATA_DIR) + "/reference/" + file, c.name));
     }
-    EXPECT_TRUE(testing::page_matches_png(
-        page(), std::string(ULM_TEST_DATA_DIR) + "/reference/" + file, c.name));
+    if (record_folder != nullptr) GTEST_SKIP() << "recorded: look at the pages before committing";
 }
-
-INSTANTIATE_TEST_SUITE_P(KnownInstants, Reference, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ReferenceCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (ch == '-') ch = '_';
-                             }
-                             return name;
-                         });
 
 }  // namespace
 }  // namespace ulm
