@@ -5,18 +5,12 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_epochs.h"
 #include "clock/clock.h"
 
 namespace ulm::bench {
 
 namespace {
-
-double day_count_of_new_year(float year) {
-    ClockState state;
-    set_epoch(state, year, 1, 1, 0);
-    day_count_from_epoch(state);
-    return state.day_count;
-}
 
 template <typename Body>
 double seconds_of(Body body) {
@@ -31,8 +25,8 @@ double seconds_of(Body body) {
 void print_catalogue_summary() {
     // From 1 January -5000 to the end of 9999.
     CatalogueScan scan;
-    scan.start_day_count = day_count_of_new_year(-5000);
-    scan.end_day_count = day_count_of_new_year(10000);
+    scan.start_day_count = day_count_of_new_year(-5000, 0);
+    scan.end_day_count = day_count_of_new_year(10000, 0);
     scan.step_hours = 0.5f;
 
     std::vector<EclipseStop> fast, plain;

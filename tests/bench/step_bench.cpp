@@ -5,19 +5,12 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_epochs.h"
 #include "clock/clock.h"
 #include "runtime/runtime.h"
 
 namespace ulm::bench {
 namespace {
-
-// The day count of 1 January of `year` at 13:00.
-double day_count_of(float year) {
-    ClockState state;
-    set_epoch(state, year, 1, 1, 13);
-    day_count_from_epoch(state);
-    return state.day_count;
-}
 
 void fresh_mode12_page() {
     reset_runtime();
@@ -36,7 +29,7 @@ void animation_step(ClockState& state) {
 void BM_AnimationStep(benchmark::State& bench, float year) {
     fresh_mode12_page();
     ClockState state;
-    state.day_count = day_count_of(year);
+    state.day_count = day_count_of_new_year(year, 13);
     state.step_hours = 0.5f;
     for (auto _ : bench) {
         animation_step(state);
@@ -76,7 +69,7 @@ void print_step_summary() {
     const double clear = seconds_per_call(2000, [] { clear_screen(0, 0, 0); });
     for (float year : {2026.0f, -4000.0f, 9000.0f}) {
         ClockState state;
-        state.day_count = day_count_of(year);
+        state.day_count = day_count_of_new_year(year, 13);
         state.step_hours = 0.5f;
         const double step = seconds_per_call(2000, [&] { animation_step(state); });
         std::printf("step_vs_clear year=%d steps_per_s=%.0f ratio=%.2f\n", static_cast<int>(year),
