@@ -41,25 +41,25 @@ void HostedRun::start(ProgramBody body, std::vector<std::string> args, PromptWat
     joined_ = false;
 }
 
-void HostedRun::press(std::uint32_t code) {
+void HostInput::press(std::uint32_t code) {
     key_down(code);
     key_up(code);
 }
 
-void HostedRun::chord(std::initializer_list<std::uint32_t> codes) {
+void HostInput::chord(std::initializer_list<std::uint32_t> codes) {
     for (std::uint32_t code : codes) key_down(code);
     for (auto it = std::rbegin(codes); it != std::rend(codes); ++it) key_up(*it);
 }
 
-void HostedRun::type(std::string_view text) {
+void HostInput::type(std::string_view text) {
     for (char c : text) press(static_cast<unsigned char>(c));
 }
 
-void HostedRun::press_enter() {
+void HostInput::press_enter() {
     press(13);
 }
 
-void HostedRun::close_window() {
+void HostInput::close_window() {
     on_window_close();
 }
 

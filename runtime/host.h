@@ -64,7 +64,17 @@ struct FrameCopy {
     bool empty() const { return pixels.empty(); }
 };
 
-class HostedRun {
+// Keys and the close button as the window thread delivers them, for whatever hosts a run.
+class HostInput {
+  public:
+    void press(std::uint32_t code);                          // key_down then key_up
+    void chord(std::initializer_list<std::uint32_t> codes);  // downs in order, ups in reverse
+    void type(std::string_view text);                        // each byte as a character key
+    void press_enter();
+    void close_window();
+};
+
+class HostedRun : public HostInput {
   public:
     // The services are the caller's and must outlive the run (nullptr: the system ones).
     HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard);
@@ -76,13 +86,6 @@ class HostedRun {
     // `watcher` (may be null) is called at every prompt the program begins.
     void start(ProgramBody body, std::vector<std::string> args = {"ulmclock"},
                PromptWatcher* watcher = nullptr);
-
-    // Keys as the window thread delivers them.
-    void press(std::uint32_t code);                          // key_down then key_up
-    void chord(std::initializer_list<std::uint32_t> codes);  // downs in order, ups in reverse
-    void type(std::string_view text);                        // each byte as a character key
-    void press_enter();
-    void close_window();
 
     // Polls `condition` every 2 ms until it holds (true) or the deadline passes (false).
     static bool wait_until(const std::function<bool()>& condition,

@@ -155,22 +155,6 @@ void HeadlessHost::start(ProgramBody body, std::vector<std::string> args, Prompt
     run_.start(body, std::move(args), watcher);
 }
 
-void HeadlessHost::press(std::uint32_t code) {
-    run_.press(code);
-}
-
-void HeadlessHost::chord(std::initializer_list<std::uint32_t> codes) {
-    run_.chord(codes);
-}
-
-void HeadlessHost::type(std::string_view text) {
-    run_.type(text);
-}
-
-void HeadlessHost::press_enter() {
-    run_.press_enter();
-}
-
 bool HeadlessHost::answer(std::string_view text) {
     for (char c : text) {
         if (!wait_until([&] { return keys_waiting() == 0; })) return false;
@@ -179,10 +163,6 @@ bool HeadlessHost::answer(std::string_view text) {
     if (!wait_until([&] { return keys_waiting() == 0; })) return false;
     press_enter();
     return true;
-}
-
-void HeadlessHost::close_window() {
-    run_.close_window();
 }
 
 namespace {

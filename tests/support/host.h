@@ -91,7 +91,7 @@ class HostMessageBoxes final : public MessageBoxes {
 std::string read_cells(const std::uint32_t* pixels, int width, int height, int row, int col,
                        int length);
 
-class HeadlessHost {
+class HeadlessHost : public HostInput {
   public:
     // The wait of anything that must happen: generous, so that only a real fault runs into it.
     static constexpr std::chrono::milliseconds kDeadline{15000 * kBuildSlowdown};
@@ -113,16 +113,11 @@ class HeadlessHost {
     void start(ProgramBody body, std::vector<std::string> args = {"ulmclock"},
                PromptWatcher* watcher = nullptr);
 
-    // Keys as the window thread delivers them.
-    void press(std::uint32_t code);                          // key_down then key_up
-    void chord(std::initializer_list<std::uint32_t> codes);  // downs in order, ups in reverse
-    void type(std::string_view text);                        // each byte as a character key
-    void press_enter();
-    // Types an answer the way a person does: one key after the other, each taken from the key
-    // buffer before the next arrives (so that none is lost to a full buffer), then Enter. False
-    // when a key is not taken in time.
+    // Keys come through HostInput (press, chord, type, press_enter, close_window). answer types
+    // the way a person does: one key after the other, each taken from the key buffer before the
+    // next arrives (so that none is lost to a full buffer), then Enter. False when a key is not
+    // taken in time.
     bool answer(std::string_view text);
-    void close_window();
 
     // Polls `condition` every 2 ms until it holds (true) or the run has made no progress for
     // `deadline` (false); see above.
