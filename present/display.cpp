@@ -56,19 +56,20 @@ DestinationRect destination_rectangle(std::int32_t ww, std::int32_t wh, std::int
     if (!scaling) {
         r.linear = false;
     } else if (aspect && window_ratio != frame_ratio) {
-        if (window_ratio > frame_ratio) {
-            const float used = frame_ratio * static_cast<float>(wh);
+        // The page fills the window along one axis and is centred along the other, where `used`
+        // window pixels of `side` show it.
+        auto centre = [](std::int32_t side, float used, std::int32_t& first, std::int32_t& last) {
             const std::int32_t u = static_cast<std::int32_t>(used);
-            r.left = ww / 2 - u / 2;
-            r.right = r.left + u - 1;
+            first = side / 2 - u / 2;
+            last = first + u - 1;
+        };
+        if (window_ratio > frame_ratio) {
+            centre(ww, frame_ratio * static_cast<float>(wh), r.left, r.right);
             r.top = 0;
             r.bottom = wh - 1;
             r.bar_mode = 1;
         } else {
-            const float used = static_cast<float>(ww) / frame_ratio;
-            const std::int32_t u = static_cast<std::int32_t>(used);
-            r.top = wh / 2 - u / 2;
-            r.bottom = r.top + u - 1;
+            centre(wh, static_cast<float>(ww) / frame_ratio, r.top, r.bottom);
             r.left = 0;
             r.right = ww - 1;
             r.bar_mode = 2;
