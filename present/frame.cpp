@@ -3,7 +3,7 @@
 // The display page is read here without a lock while the program thread writes it: a frame may
 // catch a drawing half-way, and the next build shows the finished state. Those lock-free reads are
 // kept in the unlocked_page_read_* functions (named in tests/tsan.supp); everything else that is
-// shared goes through atomics, page_lock or frame_choice_lock.
+// shared goes through atomics, page_lock or the frame table.
 #include <algorithm>
 #include <cstring>
 #include <thread>
