@@ -6,8 +6,8 @@
 //     the window thread's presentation state (window size, display mode, page texture).
 //   - build_frame (a frame from the page), the page-lock protocol, the display-mode cycle, and
 //     the arithmetic of where a frame goes in a window (destination_rectangle, the padding).
-//   present/ knows pages and frames; it knows nothing of windows, OpenGL or the runtime, and
-//   gets the page and the stop flag it needs as arguments.
+//   present/ knows pages and frames, but not the window system, OpenGL or the runtime: it gets
+//   the page and the stop flag it needs as arguments.
 //
 // Threads
 //   - frame_thread: build_frame (reads the display page without a lock) and count_frame_pass;
@@ -17,7 +17,8 @@
 //   - program thread: acquire_page_lock / release_page_lock around a change of the display
 //     page's identity or size; page_replaced; the auto_display verbs.
 //   - starting thread: frame_thread_starting, before the program thread runs.
-//   Nobody outside present/ writes PresentState's fields; they go through the verbs below.
+//   Apart from the window thread's own fields, nobody outside present/ writes PresentState's
+//   fields; they go through the verbs below.
 #pragma once
 
 #include <array>
