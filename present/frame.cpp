@@ -1,16 +1,15 @@
-// frame_thread and the building of DisplayFrames from the display page.
+// The building of DisplayFrames from the display page (frame_thread).
 //
 // The display page is read here without a lock while the program thread writes it: a frame may
 // catch a drawing half-way, and the next build shows the finished state. Those lock-free reads are
 // kept in the unlocked_page_read_* functions (named in tests/tsan.supp); everything else that is
-// shared goes through atomics, page_lock or frame_choice_lock.
+// shared goes through atomics, page_lock or the frame table.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "present/present.h"
-#include "runtime/runtime.h"
+#include "screen/screen.h"
 
 namespace ulm {
 
@@ -21,24 +20,6 @@ void grant_page_lock(PresentState& p) {
     if (p.page_lock.compare_exchange_strong(requested, 2, std::memory_order_acq_rel)) {
         std::this_thread::yield();
     }
-}
-
-// The oldest Ready frame, unless an Empty one exists (the highest-numbered Empty wins). Showing
-// and Building frames are never chosen. -1 when nothing is free.
-int choose_frame(const PresentState& p) {
-    const std::int64_t newest_possible = p.frame_order.load(std::memory_order_relaxed);
-    int chosen = -1;
-    for (int i = 0; i < 3; ++i) {
-        const DisplayFrame& f = p.frames[i];
-        if (f.state.load(std::memory_order_acquire) == Ready && f.order < newest_possible &&
-            (chosen < 0 || f.order < p.frames[chosen].order)) {
-            chosen = i;
-        }
-    }
-    for (int i = 2; i >= 0; --i) {
-        if (p.frames[i].state.load(std::memory_order_acquire) == Empty) return i;
-    }
-    return chosen;
 }
 
 // ----- Lock-free reads of the display page -----------------------------------------------------
@@ -121,7 +102,8 @@ void convert_text(const PresentState& p, const ScreenImage& page, DisplayFrame& 
     }
 }
 
-// Steps 5 to 7 of build_frame: true when the frame was filled, false when the page is unchanged.
+// The change test and the conversion: true when the frame was filled, false when the page is
+// unchanged.
 bool fill_frame(PresentState& p, const ScreenImage& page, DisplayFrame& f) {
     const int palette_size = std::min(1 << std::min<int>(page.bits_per_pixel, 8), 256);
     bool build = false;
@@ -165,88 +147,31 @@ bool fill_frame(PresentState& p, const ScreenImage& page, DisplayFrame& f) {
 
 }  // namespace
 
-void build_frame() {
-    Runtime& r = rt();
-    PresentState& p = r.present;
+BuildResult build_frame(PresentState& p, ScreenImage* const& display_page) {
     grant_page_lock(p);
     // While the program thread holds page_lock the page may be replaced: no build.
+    BuildResult result = BuildResult::PageLocked;
     if (p.page_lock.load(std::memory_order_acquire) == 0) {
-        int chosen;
-        {
-            std::lock_guard<std::mutex> lock(p.frame_choice_lock);
-            chosen = choose_frame(p);
-            if (chosen >= 0) {
-                DisplayFrame& f = p.frames[chosen];
-                f.state.store(Building, std::memory_order_release);
-                f.order = p.frame_order.fetch_add(1, std::memory_order_relaxed);
-            }
-        }
-        if (chosen < 0) {
-            r.boxes.load(std::memory_order_acquire)
-                ->show("Alert", "Software frame buffer: Failed to find available frame",
-                       BoxButtons::Ok, false);
-            return;
-        }
-        DisplayFrame& f = p.frames[chosen];
-        const ScreenImage* page = r.pages.display_page;
+        const int chosen = p.frames.begin_build();
+        if (chosen < 0) return BuildResult::NoFreeFrame;
+        DisplayFrame& f = p.frames.building(chosen);
+        const ScreenImage* page = display_page;
         const bool built = page != nullptr && page->pixels != nullptr && page->palette != nullptr &&
                            fill_frame(p, *page, f);
-        std::lock_guard<std::mutex> lock(p.frame_choice_lock);
         if (built) {
             p.force_rebuild.store(false, std::memory_order_release);
             p.previous_frame_valid.store(true, std::memory_order_release);
-            f.state.store(Ready, std::memory_order_release);
-            p.last_built_order.store(f.order, std::memory_order_release);
-        } else if (f.state.load(std::memory_order_acquire) == Building) {
-            // Unchanged: the window is redrawn with the frame it already shows.
-            p.last_built_order.store(f.order, std::memory_order_release);
-            f.state.store(Empty, std::memory_order_release);
+            p.frames.publish(chosen);
+            result = BuildResult::Built;
+        } else {
+            p.frames.drop(chosen);
+            result = BuildResult::Unchanged;
         }
     }
     grant_page_lock(p);
-    std::int32_t one_more = -1;
-    p.auto_display.compare_exchange_strong(one_more, 0, std::memory_order_acq_rel);
-}
-
-void frame_thread_main() {
-    Runtime& r = rt();
-    Lifecycle& life = r.life;
-    PresentState& p = r.present;
-    bool build_pass = false;
-    for (;;) {
-        if (life.close_requested.load(std::memory_order_acquire) != 0) shutdown();
-        update_tick_count();
-        sleep_ms(15);
-        sleep_ms(1);
-        if (life.process_exiting.load(std::memory_order_acquire)) return;
-        if (life.exit_requested.load(std::memory_order_acquire)) shutdown();
-        build_pass = !build_pass;
-        if (build_pass) {
-            if (frames_built_automatically(p)) build_frame();
-            p.frame_count.fetch_add(1, std::memory_order_relaxed);
-        } else {
-            sync_lock_keys();
-        }
-    }
-}
-
-void request_next_display_mode(PresentState& p) {
-    const std::int32_t request = p.mode_request.load(std::memory_order_acquire);
-    const std::int32_t shown = p.display_mode.load(std::memory_order_acquire);
-    const std::int32_t current = request != -1 ? request : shown;
-    const bool smooth = p.smooth_scaling.load(std::memory_order_acquire) != 0;
-    // 0 windowed, 1/2 stretched nearest/linear, 3/4 preserved aspect nearest/linear.
-    int combination = current == Windowed              ? 0
-                      : current == FullScreenStretched ? 1 + (smooth ? 1 : 0)
-                                                       : 3 + (smooth ? 1 : 0);
-    combination = (combination + 1) % 5;
-    const std::int32_t mode = combination == 0   ? Windowed
-                              : combination <= 2 ? FullScreenStretched
-                                                 : FullScreenAspect;
-    p.smooth_scaling.store(combination == 2 || combination == 4 ? 1 : 0, std::memory_order_release);
-    // Back to the mode on show: a request still pending from a quicker press is dropped.
-    p.mode_request.store(mode != shown ? mode : -1, std::memory_order_release);
-    p.force_rebuild.store(true, std::memory_order_release);
+    std::int32_t one_more = kBuildLastFrame;
+    p.auto_display.compare_exchange_strong(one_more, kBuildOnRequest, std::memory_order_acq_rel);
+    return result;
 }
 
 }  // namespace ulm

@@ -1,34 +1,32 @@
-#include "present/present.h"
-
+// page_lock: the program thread asks (1), frame_thread grants (2) at its next build and then
+// builds nothing until the program thread frees it (0). A replaced or resized display page is
+// so never read half-way through its replacement.
 #include <thread>
 
-#include "runtime/runtime.h"
+#include "present/present.h"
 
 namespace ulm {
 
 namespace {
-bool page_lock_applies() {
-    PresentState& p = rt().present;
-    return frames_built_automatically(p) &&
-           p.frame_thread_started.load(std::memory_order_acquire);
+bool page_lock_applies(const PresentState& p) {
+    return frames_built_automatically(p) && p.frame_thread_started.load(std::memory_order_acquire);
 }
 }  // namespace
 
-void acquire_page_lock() {
-    if (!page_lock_applies()) return;
-    PresentState& p = rt().present;
+void acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop) {
+    if (!page_lock_applies(p)) return;
     std::int32_t expected = 0;
     p.page_lock.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
     // frame_thread grants the lock at its next build (about 32 ms at most).
     while (p.page_lock.load(std::memory_order_acquire) != 2) {
-        if (rt().life.stop_program.load(std::memory_order_acquire)) break;
+        if (stop.load(std::memory_order_acquire)) break;
         std::this_thread::yield();
     }
 }
 
-void release_page_lock() {
-    if (!page_lock_applies()) return;
-    rt().present.page_lock.store(0, std::memory_order_release);
+void release_page_lock(PresentState& p) {
+    if (!page_lock_applies(p)) return;
+    p.page_lock.store(0, std::memory_order_release);
 }
 
 }  // namespace ulm

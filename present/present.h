@@ -1,49 +1,41 @@
-// Frame presentation: turns the display page into what the window shows.
+// Presentation: turns the display page into frames, and tells the window what to draw and how.
 //
 // Owns
-//   - The three DisplayFrames and their FrameState protocol, the frame counters, auto_display,
-//     page_lock, force_rebuild, previous_frame_valid and frame_thread's build cache.
-//   - The window-thread state: window size, display mode, page texture (window/window.cpp).
+//   - PresentState: the frame table (present/frame_table.h), auto_display, page_lock,
+//     force_rebuild, previous_frame_valid, the frame count and frame_thread's build cache; and
+//     the window thread's presentation state (window size, display mode, page texture).
+//   - build_frame (a frame from the page), the page-lock protocol, the display-mode cycle, and
+//     the arithmetic of where a frame goes in a window (destination_rectangle, the padding).
+//   present/ knows pages and frames, but not the window system, OpenGL or the runtime: it gets
+//   the page and the stop flag it needs as arguments.
 //
 // Threads
-//   - frame_thread: build_frame (reads the display page without a lock), writes only frames in
-//     state Building.
-//   - window thread: present_frame, redisplay_tick, on_reshape, request_next_display_mode; reads only
-//     the frame in state Showing. The choice-and-mark steps of both sides run under
-//     frame_choice_lock so that no frame changes owner half-way.
+//   - frame_thread: build_frame (reads the display page without a lock) and count_frame_pass;
+//     the build side of the frame table.
+//   - window thread: request_next_display_mode (Alt+Enter), redraw_needed, finish_presentation,
+//     the show side of the frame table, and the window-thread fields below.
 //   - program thread: acquire_page_lock / release_page_lock around a change of the display
-//     page's identity or size; auto_display is set by input_fields and end_program.
+//     page's identity or size; page_replaced; the auto_display verbs.
+//   - starting thread: frame_thread_starting, before the program thread runs.
+//   Apart from the window thread's own fields, nobody outside present/ writes PresentState's
+//   fields; they go through the verbs below.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+#include "present/frame_table.h"
 
 namespace ulm {
 
-enum FrameState : std::int32_t { Empty = 1, Building = 2, Ready = 3, Showing = 4 };
-
-struct DisplayFrame {
-    std::atomic<std::int32_t> state{Empty};
-    std::int64_t order = 0;
-    // width x height pixels, each 0xAARRGGBB (bytes blue, green, red, alpha in memory).
-    std::vector<std::uint32_t> pixels;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t capacity = 0;  // bytes; only grows
-};
+struct ScreenImage;
 
 enum DisplayMode : std::int32_t { Windowed = 0, FullScreenStretched = 1, FullScreenAspect = 2 };
 
 struct PresentState {
-    std::array<DisplayFrame, 3> frames;
-    std::mutex frame_choice_lock;
-
-    std::atomic<std::int64_t> frame_order{1};
-    std::atomic<std::int64_t> last_built_order{0};
-    std::int64_t last_shown_order = 0;  // window thread only
+    FrameTable frames;
 
     // 1 automatic, -1 build one more frame then 0, 0 on request only.
     std::atomic<std::int32_t> auto_display{1};
@@ -84,7 +76,11 @@ inline void page_replaced(PresentState& p) {
 }
 // How frame_thread builds frames: 1 automatically, -1 one more frame and then on request only,
 // 0 on request only.
-enum AutoDisplay : std::int32_t { kBuildOnRequest = 0, kBuildAutomatically = 1, kBuildLastFrame = -1 };
+enum AutoDisplay : std::int32_t {
+    kBuildOnRequest = 0,
+    kBuildAutomatically = 1,
+    kBuildLastFrame = -1
+};
 // Program thread: frames are built continuously from now on; returns the previous setting.
 inline AutoDisplay build_frames_continuously(PresentState& p) {
     return static_cast<AutoDisplay>(
@@ -102,25 +98,55 @@ inline bool frames_built_automatically(const PresentState& p) {
     return p.auto_display.load(std::memory_order_acquire) != kBuildOnRequest;
 }
 
+// Starting thread, before the program thread runs: from now on a change of the display page
+// waits for frame_thread's grant of page_lock instead of racing its first build.
+inline void frame_thread_starting(PresentState& p) {
+    p.frame_thread_started.store(true, std::memory_order_release);
+}
+
 // Program thread: around a change of the display page's identity, size, text grid or font.
-// Both do nothing unless auto_display is non-zero and frame_thread has been started.
-void acquire_page_lock();
-void release_page_lock();
+// Both do nothing unless auto_display is non-zero and frame_thread has been started. The
+// acquisition waits for frame_thread's grant (about 32 ms at most) and gives up once `stop` is
+// set, since a stopping runtime grants nothing any more.
+void acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop);
+void release_page_lock(PresentState& p);
 
-}  // namespace ulm
+// ---------------------------------------------------------------------------------------------
+// frame_thread
+// ---------------------------------------------------------------------------------------------
+enum class BuildResult {
+    Built,        // a new Ready frame
+    Unchanged,    // the page was as last built: the claimed frame went back to Empty
+    PageLocked,   // the program thread holds page_lock: nothing was looked at
+    NoFreeFrame,  // every frame was Building or Showing: nothing changed
+};
+// Grants a pending page_lock request, then, unless the lock is held, claims a frame and fills
+// it from `display_page` when the page changed since the last build (or must be rebuilt). The
+// pointer is read only once the lock shows the page is not being replaced, which is why it is
+// passed by reference. A build while auto_display asks for one last frame returns frame
+// building to on-request.
+BuildResult build_frame(PresentState& p, ScreenImage* const& display_page);
+// One pass of frame_thread that had its turn to build, whether or not it built: the count
+// drives the text cursor's blink phase.
+inline void count_frame_pass(PresentState& p) {
+    p.frame_count.fetch_add(1, std::memory_order_relaxed);
+}
 
-namespace ulm {
-
-// frame_thread's body: tick count, frame builds every second pass, lock-key mirroring on the
-// others, and the exit checks that start shutdown.
-void frame_thread_main();
-void build_frame();
-// Window thread (Alt+Enter from key_down): windowed, stretched nearest, stretched linear,
-// preserved aspect nearest, preserved aspect linear, and round again.
+// ---------------------------------------------------------------------------------------------
+// Window thread
+// ---------------------------------------------------------------------------------------------
+// Alt+Enter: windowed, stretched nearest, stretched linear, preserved aspect nearest, preserved
+// aspect linear, and round again.
 void request_next_display_mode(PresentState& p);
+// Whether the window has something new to show: a newer frame, a change of its size or
+// presentation, or a picture held back while suspended once the program runs again.
+bool redraw_needed(PresentState& p, bool suspended);
+// The bookkeeping after a drawing; true when the buffers are to be swapped (not while
+// suspended: the window keeps its last image then).
+bool finish_presentation(PresentState& p, bool suspended);
 
 // Where the page goes in the window: left, top, right, bottom in window pixels (inclusive), the
-// scale factors, the bars around it and the filtering (window/window.cpp).
+// scale factors, the bars around it and the filtering.
 struct DestinationRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     float scale_x = 1.0f, scale_y = 1.0f;
@@ -140,18 +166,5 @@ struct PaddedPixels {
 std::int32_t next_power_of_two(std::int32_t n);  // n itself when it is one; n >= 1
 PaddedPixels pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width,
                                  std::int32_t height);
-
-// The window side of the frame table (window thread; window/window.cpp). Every look at the
-// frames' states and orders happens under frame_choice_lock, since frame_thread may renumber a
-// Ready frame at any time.
-//   take_frame_to_show: picks the newest Ready frame (or keeps the Showing one) and marks the
-//     states. Returns the frame to draw or -1; is_new tells whether it replaces the one on show.
-//   redraw_needed: whether the window has something new to show: a newer frame, a change of
-//     its size or presentation, or a picture held back while suspended once the program runs.
-//   finish_presentation: the bookkeeping after a drawing; true when the buffers are to be
-//     swapped (not while suspended: the window keeps its last image then).
-int take_frame_to_show(PresentState& p, bool& is_new);
-bool redraw_needed(PresentState& p, bool suspended);
-bool finish_presentation(PresentState& p, std::int64_t built_order, bool suspended);
 
 }  // namespace ulm

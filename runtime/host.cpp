@@ -99,27 +99,7 @@ std::uint32_t HostedRun::prompts_begun() const {
 }
 
 FrameCopy HostedRun::newest_frame() const {
-    PresentState& p = rt().present;
-    FrameCopy copy;
-    // Under the choice lock no frame can become Building, so a Ready or Showing frame's pixels
-    // stay as they are while they are copied.
-    std::lock_guard<std::mutex> lock(p.frame_choice_lock);
-    const DisplayFrame* newest = nullptr;
-    for (const DisplayFrame& f : p.frames) {
-        const std::int32_t state = f.state.load();
-        if ((state == Ready || state == Showing) && (!newest || f.order > newest->order)) {
-            newest = &f;
-        }
-    }
-    if (newest) {
-        copy.width = newest->width;
-        copy.height = newest->height;
-        copy.order = newest->order;
-        copy.pixels.assign(
-            newest->pixels.begin(),
-            newest->pixels.begin() + static_cast<std::ptrdiff_t>(newest->width) * newest->height);
-    }
-    return copy;
+    return rt().present.frames.newest_frame();
 }
 
 int HostedRun::keys_waiting() const {

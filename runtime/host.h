@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "present/frame_table.h"
 #include "runtime/runtime.h"
 
 namespace ulm {
@@ -55,14 +56,6 @@ inline constexpr int kBuildSlowdown = 1;
 #else
 inline constexpr int kBuildSlowdown = 1;
 #endif
-
-// A copy of one DisplayFrame.
-struct FrameCopy {
-    std::int32_t width = 0, height = 0;
-    std::int64_t order = 0;
-    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB
-    bool empty() const { return pixels.empty(); }
-};
 
 // Keys and the close button as the window thread delivers them, for whatever hosts a run.
 class HostInput {

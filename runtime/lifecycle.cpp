@@ -68,8 +68,8 @@ void run_runtime_thread(std::uint32_t quiet_bit, Body&& body) {
     throw HostedThreadEnd{};
 }
 
-// Step 5 of the start-up: the executable's folder becomes the current directory. The path is cut
-// at its last separator; a drive colon stays, and a file in the root keeps the root.
+// The executable's folder becomes the current directory. The path is cut at its last
+// separator; a drive colon stays, and a file in the root keeps the root.
 void enter_executable_folder(ProcessInfo& process) {
     std::vector<char> buffer(4096);
     if (getcwd(buffer.data(), buffer.size()) != nullptr) process.start_directory = buffer.data();
@@ -85,13 +85,13 @@ void enter_executable_folder(ProcessInfo& process) {
     }
 }
 
-// Start-up steps 1 to 10 on the calling (window) thread.
+// The start-up up to the threads, on the calling (window) thread.
 void prepare_runtime(int argc, char** argv, KeyboardSource& keyboard) {
     set_floating_point_mode();
-    // 1, 2: fresh frames, window-thread state and handle tables, keeping the platform services.
+    // Fresh frames, window-thread state and handle tables, keeping the platform services.
     reset_runtime(rt().boxes.load(), rt().clock, rt().sleeper);
     Runtime& r = rt();
-    // 3, 4, 9: the font metrics, fonts and palettes are constant tables; low_memory is zeroed.
+    // The font metrics, fonts and palettes are constant tables; low_memory is zeroed.
     enter_executable_folder(r.process);
     for (int i = 0; i < argc; ++i) r.process.args.emplace_back(argv[i] ? argv[i] : "");
     for (int i = 1; i < argc; ++i) {
@@ -128,10 +128,10 @@ void frame_thread_top() {
 
 int start_runtime(int argc, char** argv, ProgramBody body, WindowLoop window) {
     prepare_runtime(argc, argv, no_keyboard());
-    // 11 to 13. No thread is ever joined: the process ends through shutdown or a critical error.
-    // frame_thread counts as started before the program thread runs, so that the program's
+    // The runtime threads. None is ever joined: the process ends through shutdown or a critical
+    // error. frame_thread counts as started before the program thread runs, so that the program's
     // first mode switch already waits for page_lock instead of racing the first build.
-    rt().present.frame_thread_started.store(true, std::memory_order_release);
+    frame_thread_starting(rt().present);
     rt().life.threads_started.store(true, std::memory_order_release);
     std::thread(program_thread_main, body).detach();
     std::thread(event_timer_thread_main).detach();
@@ -150,7 +150,7 @@ HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
     rt().prompts.watcher.store(watcher, std::memory_order_release);
     set_exit_handler(&hosted_exit);
     HostedThreads threads;
-    rt().present.frame_thread_started.store(true, std::memory_order_release);
+    frame_thread_starting(rt().present);
     threads.program = std::thread(program_thread_main, body);
     threads.event_timer = std::thread(event_timer_thread_main);
     threads.frame = std::thread(frame_thread_top);

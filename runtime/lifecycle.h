@@ -35,8 +35,19 @@ void on_window_close();
 // so that none of them still runs while the process's static objects are destroyed.
 void quiet_runtime_threads();
 void on_arithmetic_fault(int signal_number);
-// Idles in 1 ms steps and acknowledges the shutdown (bit 2 of stopped_threads).
+// Idles in 10 ms steps and acknowledges the shutdown (bit 2 of stopped_threads).
 void event_timer_thread();
+
+// frame_thread's body (runtime/frame_thread.cpp): tick count, a frame build every second pass,
+// lock-key mirroring on the others, and the exit checks that start shutdown.
+void frame_thread_main();
+// One frame build from the display page (frame_thread, or a test standing in for it); a full
+// frame table is reported in a message box.
+void build_frame();
+// Program thread: present's page lock around a change of the display page's identity, size,
+// text grid or font; the wait gives up once the program is being stopped.
+void acquire_page_lock();
+void release_page_lock();
 
 // ---------------------------------------------------------------------------------------------
 // Headless hosting (runtime/host.h): the start-up of start_runtime without the window, with

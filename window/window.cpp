@@ -1,8 +1,8 @@
 // The window: freeglut start-up, the redisplay timer and the drawing of the newest frame.
 //
 // Runs on the window thread only, which owns the OpenGL context. The frame table is shared with
-// frame_thread: the choice of the frame to show and the marking of states happen under
-// frame_choice_lock, and only the Showing frame's pixels are read here.
+// frame_thread: the choice of the frame to show happens in the table under its lock, and only
+// the Showing frame's pixels are read here.
 #include <GL/glew.h>
 // glew.h first: it must come before the other OpenGL headers.
 #include <GL/freeglut.h>
@@ -31,78 +31,6 @@
 #include "runtime/runtime.h"
 
 namespace ulm {
-
-DestinationRect destination_rectangle(std::int32_t ww, std::int32_t wh, std::int32_t fw,
-                                      std::int32_t fh, std::int32_t display_mode,
-                                      std::int32_t smooth_scaling) {
-    DestinationRect r;
-    const bool scaling = display_mode == FullScreenStretched || display_mode == FullScreenAspect;
-    const bool aspect = display_mode == FullScreenAspect;
-    r.right = fw - 1;
-    r.bottom = fh - 1;
-    // A window without area (minimised) or an empty frame: show the page unscaled.
-    if ((ww == fw && wh == fh) || ww <= 0 || wh <= 0 || fw <= 0 || fh <= 0) return r;
-    r.linear = scaling && smooth_scaling != 0;
-
-    const float window_ratio = static_cast<float>(ww) / static_cast<float>(wh);
-    const float frame_ratio = static_cast<float>(fw) / static_cast<float>(fh);
-    if (!scaling) {
-        r.linear = false;
-    } else if (aspect && window_ratio != frame_ratio) {
-        if (window_ratio > frame_ratio) {
-            const float used = frame_ratio * static_cast<float>(wh);
-            const std::int32_t u = static_cast<std::int32_t>(used);
-            r.left = ww / 2 - u / 2;
-            r.right = r.left + u - 1;
-            r.top = 0;
-            r.bottom = wh - 1;
-            r.bar_mode = 1;
-        } else {
-            const float used = static_cast<float>(ww) / frame_ratio;
-            const std::int32_t u = static_cast<std::int32_t>(used);
-            r.top = wh / 2 - u / 2;
-            r.bottom = r.top + u - 1;
-            r.left = 0;
-            r.right = ww - 1;
-            r.bar_mode = 2;
-        }
-    } else {
-        r.right = ww - 1;
-        r.bottom = wh - 1;
-    }
-    r.scale_x = static_cast<float>(r.right - r.left + 1) / static_cast<float>(fw);
-    r.scale_y = static_cast<float>(r.bottom - r.top + 1) / static_cast<float>(fh);
-    return r;
-}
-
-std::int32_t next_power_of_two(std::int32_t n) {
-    std::int32_t p = 1;
-    while (p < n && p < (1 << 30)) p <<= 1;
-    return p;
-}
-
-PaddedPixels pad_to_power_of_two(const std::uint32_t* pixels, std::int32_t width,
-                                 std::int32_t height) {
-    PaddedPixels out;
-    // A side above 2^30 has no power of two to widen to within the integer: nothing to upload.
-    constexpr std::int32_t kLargestSide = 1 << 30;
-    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return out;
-    out.width = next_power_of_two(width);
-    out.height = next_power_of_two(height);
-    const std::size_t tw = static_cast<std::size_t>(out.width);
-    out.pixels.assign(tw * static_cast<std::size_t>(out.height), 0);
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint32_t* src = pixels + static_cast<std::size_t>(y) * width;
-        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * tw;
-        std::copy(src, src + width, dst);
-        if (width < out.width) dst[width] = src[width - 1];
-    }
-    if (height < out.height) {
-        const std::uint32_t* last = out.pixels.data() + static_cast<std::size_t>(height - 1) * tw;
-        std::copy(last, last + tw, out.pixels.data() + static_cast<std::size_t>(height) * tw);
-    }
-    return out;
-}
 
 namespace {
 
@@ -359,62 +287,6 @@ void on_reshape(int width, int height) {
     projection_valid = false;
 }
 
-int take_frame_to_show(PresentState& p, bool& is_new) {
-    std::lock_guard<std::mutex> guard(p.frame_choice_lock);
-    int shown = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (p.frames[i].state.load(std::memory_order_acquire) == Showing) shown = i;
-    }
-    int best = -1;
-    std::int64_t best_order = shown >= 0 ? p.frames[shown].order : 0;
-    for (int i = 0; i < 3; ++i) {
-        if (p.frames[i].state.load(std::memory_order_acquire) == Ready &&
-            p.frames[i].order > best_order) {
-            best = i;
-            best_order = p.frames[i].order;
-        }
-    }
-    if (best < 0) best = shown;
-    is_new = best != shown;
-    if (best < 0 || !is_new) return best;
-    const std::int64_t order = p.frames[best].order;
-    for (auto& frame : p.frames) {
-        const std::int32_t state = frame.state.load(std::memory_order_acquire);
-        if (frame.order < order && (state == Ready || state == Showing)) {
-            frame.state.store(Empty, std::memory_order_release);
-        }
-    }
-    p.frames[best].state.store(Showing, std::memory_order_release);
-    return best;
-}
-
-// Redrawing an unchanged picture would cost the idle process a quarter of a core under a
-// software renderer, for nothing visible; the window system asks for the redraws it needs
-// itself (it calls present_frame on an expose).
-bool redraw_needed(PresentState& p, bool suspended) {
-    if (p.mode_request.load(std::memory_order_acquire) != -1 || p.window_resized != 0) return true;
-    if (p.unswapped_picture && !suspended) return true;
-    std::lock_guard<std::mutex> guard(p.frame_choice_lock);
-    std::int64_t shown_order = -1;
-    for (const DisplayFrame& frame : p.frames) {
-        if (frame.state.load(std::memory_order_acquire) == Showing) {
-            shown_order = std::max(shown_order, frame.order);
-        }
-    }
-    for (const DisplayFrame& frame : p.frames) {
-        if (frame.state.load(std::memory_order_acquire) == Ready && frame.order > shown_order) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool finish_presentation(PresentState& p, std::int64_t built_order, bool suspended) {
-    p.last_shown_order = built_order;
-    p.unswapped_picture = suspended;
-    return !suspended;
-}
-
 void redisplay_tick(int) {
     park_if_exiting();
     x11::service_window();
@@ -434,16 +306,15 @@ void present_frame() {
     p.busy = true;
 
     bool is_new = false;
-    const int best = take_frame_to_show(p, is_new);
-    if (best < 0) {
+    const DisplayFrame* shown = p.frames.take_frame_to_show(is_new);
+    if (!shown) {
         p.busy = false;
         return;
     }
     // Every call draws: redisplay_tick asks only when there is something new, and the window
     // system calls when the window's contents were lost.
-    const std::int64_t built = p.last_built_order.load(std::memory_order_acquire);
     p.window_resized = 0;
-    const DisplayFrame& frame = p.frames[best];
+    const DisplayFrame& frame = *shown;
     const int fw = frame.width, fh = frame.height;
 
     // A window resized by hand snaps back to the page size.
@@ -477,7 +348,7 @@ void present_frame() {
     draw_bars(r, ww, wh);
 
     const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
-    if (finish_presentation(p, built, suspended)) glutSwapBuffers();
+    if (finish_presentation(p, suspended)) glutSwapBuffers();
     p.busy = false;
 }
 

@@ -26,7 +26,7 @@ void BM_BuildFrameUnchanged(benchmark::State& state) {
     mode12_page();
     for (auto _ : state) {
         build_frame();
-        benchmark::DoNotOptimize(rt().present.last_built_order.load());
+        benchmark::DoNotOptimize(rt().present.frames.last_built_order());
     }
 }
 BENCHMARK(BM_BuildFrameUnchanged);
@@ -38,8 +38,10 @@ void BM_BuildFrameChanged(benchmark::State& state) {
     for (auto _ : state) {
         page.pixels[640 * 240 + 320] = static_cast<std::uint8_t>(++v & 15);
         build_frame();
-        // No window takes the frames: give them back as a shown one would be.
-        for (DisplayFrame& f : rt().present.frames) f.state = Empty;
+        // A window takes each frame as it is built, so that the next build always finds an
+        // Empty one as it would on screen.
+        bool is_new = false;
+        rt().present.frames.take_frame_to_show(is_new);
     }
 }
 BENCHMARK(BM_BuildFrameChanged);

@@ -269,14 +269,7 @@ FrameCopy HeadlessHost::newest_frame() const {
 }
 
 std::int64_t HeadlessHost::newest_frame_order() const {
-    PresentState& p = rt().present;
-    std::lock_guard<std::mutex> lock(p.frame_choice_lock);
-    std::int64_t newest = 0;
-    for (const DisplayFrame& f : p.frames) {
-        const std::int32_t state = f.state.load();
-        if ((state == Ready || state == Showing) && f.order > newest) newest = f.order;
-    }
-    return newest;
+    return rt().present.frames.newest_frame_order();
 }
 
 HeadlessHost::Progress HeadlessHost::progress() const {

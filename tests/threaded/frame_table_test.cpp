@@ -43,18 +43,18 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     std::int64_t draw_after = 0;
     auto redisplay = [&](bool at_once) {
         if (!redraw_needed(p, false)) return;
-        if (!at_once && p.last_built_order.load() < draw_after) return;
-        draw_after = p.last_built_order.load() + 4;
+        if (!at_once && p.frames.last_built_order() < draw_after) return;
+        draw_after = p.frames.last_built_order() + 4;
         bool is_new = false;
-        const int best = take_frame_to_show(p, is_new);
-        if (best < 0) return;
-        const DisplayFrame& f = p.frames[best];
+        const DisplayFrame* shown = p.frames.take_frame_to_show(is_new);
+        if (!shown) return;
+        const DisplayFrame& f = *shown;
         if (f.order < last_order) ++backwards;
         last_order = f.order;
         shown_colour = f.pixels[0];
         for (std::size_t i = 0; i < n; i += 509) torn += f.pixels[i] != shown_colour;
         torn += f.pixels[n - 1] != shown_colour;
-        finish_presentation(p, p.last_built_order.load(), false);
+        finish_presentation(p, false);
         ++passes;
     };
     while (!built_all.load()) redisplay(false);

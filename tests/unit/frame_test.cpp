@@ -1,5 +1,5 @@
-// Building DisplayFrames from the display page: the change test, the frame-state protocol and the
-// display-mode cycle.
+// Building DisplayFrames from the display page: the change test, the frame table's state protocol
+// and the display-mode cycle.
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -16,12 +16,15 @@ using testing::RuntimeTest;
 class FrameTest : public Mode12Test {
   protected:
     PresentState& p() { return rt().present; }
-    DisplayFrame& frame(int i) { return p().frames[i]; }
+    FrameTable& table() { return p().frames; }
+    const DisplayFrame& frame(int i) { return table().frame(i); }
     std::vector<std::int32_t> states() {
-        return {frame(0).state.load(), frame(1).state.load(), frame(2).state.load()};
+        return {table().state(0), table().state(1), table().state(2)};
     }
-    std::vector<std::int64_t> orders() { return {frame(0).order, frame(1).order, frame(2).order}; }
-    void change_page() { page().pixels[p().frame_order.load() % 1000] ^= 1; }
+    std::vector<std::int64_t> orders() {
+        return {table().order(0), table().order(1), table().order(2)};
+    }
+    void change_page() { page().pixels[table().next_order() % 1000] ^= 1; }
 };
 
 TEST_F(FrameTest, FirstBuildFillsTheHighestEmptyFrame) {
@@ -37,8 +40,8 @@ TEST_F(FrameTest, FirstBuildFillsTheHighestEmptyFrame) {
     EXPECT_EQ(f.pixels[2 * 640 + 3], default_palette[15]);
     EXPECT_EQ(f.pixels[479 * 640 + 639], default_palette[9]);
     EXPECT_EQ(f.pixels[0], default_palette[0]);
-    EXPECT_EQ(p().last_built_order.load(), 1);
-    EXPECT_EQ(p().frame_order.load(), 2);
+    EXPECT_EQ(table().last_built_order(), 1);
+    EXPECT_EQ(table().next_order(), 2);
     EXPECT_TRUE(p().previous_frame_valid.load());
 }
 
@@ -48,8 +51,8 @@ TEST_F(FrameTest, AnUnchangedPageBuildsNoFrameButAdvancesTheBuildOrder) {
     build_frame();
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Ready}));
     EXPECT_EQ(frame(2).order, 1);
-    EXPECT_EQ(p().last_built_order.load(), 3);
-    EXPECT_EQ(p().frame_order.load(), 4);
+    EXPECT_EQ(table().last_built_order(), 3);
+    EXPECT_EQ(table().next_order(), 4);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -66,10 +69,10 @@ TEST_F(FrameTest, WhatCountsAsAChange) {
          [](ScreenImage& pg, PresentState&) { pg.palette[15] = 0xFF123456; }, true},
         {"palette entry 16 (not shown in 16 colours)",
          [](ScreenImage& pg, PresentState&) { pg.palette[16] = 0xFF123456; }, false},
-        {"display mode changed", [](ScreenImage&, PresentState& ps) { ps.force_rebuild = true; },
+        {"display mode changed",
+         [](ScreenImage&, PresentState& ps) { request_next_display_mode(ps); }, true},
+        {"page replaced under page_lock", [](ScreenImage&, PresentState& ps) { page_replaced(ps); },
          true},
-        {"page replaced under page_lock",
-         [](ScreenImage&, PresentState& ps) { ps.previous_frame_valid = false; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,8 +81,8 @@ TEST_F(FrameTest, WhatCountsAsAChange) {
         build_frame();
         c.change(page(), p());
         build_frame();
-        EXPECT_EQ(frame(1).state.load(), c.builds ? Ready : Empty);
-        EXPECT_EQ(p().last_built_order.load(), 2);
+        EXPECT_EQ(table().state(1), c.builds ? Ready : Empty);
+        EXPECT_EQ(table().last_built_order(), 2);
         EXPECT_FALSE(p().force_rebuild.load());
         EXPECT_TRUE(p().previous_frame_valid.load());
     }
@@ -105,33 +108,40 @@ TEST_F(FrameTest, ReadyFramesAreReusedOldestFirstAndShowingNever) {
     build_frame();
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{3, 2, 4}));
 
-    // The window shows the newest; the oldest Ready frame is the next one built.
-    frame(2).state = Showing;
-    frame(1).state = Empty;
+    // The window takes the newest; the older ones go back to Empty and are built first.
+    bool is_new = false;
+    EXPECT_EQ(table().take_frame_to_show(is_new), &frame(2));
+    EXPECT_TRUE(is_new);
+    EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Showing}));
+    change_page();
+    build_frame();
     change_page();
     build_frame();
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Ready, Ready, Showing}));
-    EXPECT_EQ(orders(), (std::vector<std::int64_t>{3, 5, 4}));
+    EXPECT_EQ(orders(), (std::vector<std::int64_t>{6, 5, 4}));
+    // Then the oldest Ready frame, never the Showing one even though it is older.
     change_page();
     build_frame();
-    EXPECT_EQ(orders(), (std::vector<std::int64_t>{6, 5, 4}));
+    EXPECT_EQ(orders(), (std::vector<std::int64_t>{6, 7, 4}));
     // An unchanged page puts the chosen frame back to Empty, whatever it was before.
     build_frame();
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Ready, Empty, Showing}));
-    EXPECT_EQ(p().last_built_order.load(), 7);
+    EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Ready, Showing}));
+    EXPECT_EQ(table().last_built_order(), 8);
 }
 
 TEST_F(FrameTest, NoFreeFrameIsReportedAndLeavesTheFlagsAlone) {
-    for (int i = 0; i < 3; ++i) frame(i).state = Showing;
-    p().auto_display = -1;
-    p().force_rebuild = true;
+    // Every frame claimed by a build that has not finished.
+    for (int i = 0; i < 3; ++i) ASSERT_GE(table().begin_build(), 0);
+    const std::int64_t next = table().next_order();
+    build_last_frame(p());
+    request_next_display_mode(p());  // a rebuild asked for
     build_frame();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "Alert");
     EXPECT_EQ(boxes.shown[0].text, "Software frame buffer: Failed to find available frame");
-    EXPECT_EQ(p().auto_display.load(), -1);
+    EXPECT_TRUE(last_frame_pending(p()));
     EXPECT_TRUE(p().force_rebuild.load());
-    EXPECT_EQ(p().frame_order.load(), 1);
+    EXPECT_EQ(table().next_order(), next);
 }
 
 TEST_F(FrameTest, APageLockRequestIsGrantedAndNothingIsBuilt) {
@@ -139,17 +149,18 @@ TEST_F(FrameTest, APageLockRequestIsGrantedAndNothingIsBuilt) {
     build_frame();
     EXPECT_EQ(p().page_lock.load(), 2);
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Empty}));
-    EXPECT_EQ(p().frame_order.load(), 1);
+    EXPECT_EQ(table().next_order(), 1);
     p().page_lock = 0;
     build_frame();
-    EXPECT_EQ(frame(2).state.load(), Ready);
+    EXPECT_EQ(table().state(2), Ready);
 }
 
 TEST_F(FrameTest, OneMoreFrameThenBuildOnRequestOnly) {
-    p().auto_display = -1;
+    build_last_frame(p());
     build_frame();
-    EXPECT_EQ(p().auto_display.load(), 0);
-    EXPECT_EQ(frame(2).state.load(), Ready);
+    EXPECT_FALSE(last_frame_pending(p()));
+    EXPECT_FALSE(frames_built_automatically(p()));
+    EXPECT_EQ(table().state(2), Ready);
 }
 
 // The window side: a redisplay pass draws only when there is something new to show, so an idle
@@ -157,15 +168,15 @@ TEST_F(FrameTest, OneMoreFrameThenBuildOnRequestOnly) {
 // first pass after the resume even though no newer frame was built.
 TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
     auto suspended = [] { return (rt().life.suspended.load() & 1) != 0; };
-    int shown = -1;
+    const DisplayFrame* shown = nullptr;
     // One redisplay pass with the drawing it asks for: whether the buffers were swapped, or
     // nothing when nothing was drawn.
     auto pass = [&]() -> std::optional<bool> {
         if (!redraw_needed(p(), suspended())) return std::nullopt;
         bool is_new = false;
-        shown = take_frame_to_show(p(), is_new);
-        if (shown < 0) return std::nullopt;
-        return finish_presentation(p(), p().last_built_order.load(), suspended());
+        shown = table().take_frame_to_show(is_new);
+        if (!shown) return std::nullopt;
+        return finish_presentation(p(), suspended());
     };
     EXPECT_EQ(pass(), std::nullopt);  // nothing built yet
     build_frame();
@@ -178,8 +189,8 @@ TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
     on_system_key(keycode::kPause, +1);
     build_frame();
     EXPECT_EQ(pass(), false);  // drawn but held back
-    ASSERT_GE(shown, 0);
-    EXPECT_EQ(frame(shown).pixels[640 + 8], default_palette[15]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->pixels[640 + 8], default_palette[15]);
     EXPECT_EQ(pass(), std::nullopt);  // and not drawn again while suspended
     build_frame();
     EXPECT_EQ(pass(), std::nullopt);
@@ -187,7 +198,7 @@ TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
     key_down(keycode::kLeftShift);  // resumes
     ASSERT_FALSE(suspended());
     EXPECT_EQ(pass(), true);
-    EXPECT_EQ(frame(shown).pixels[640 + 8], default_palette[15]);
+    EXPECT_EQ(shown->pixels[640 + 8], default_palette[15]);
     EXPECT_EQ(pass(), std::nullopt);
 
     // A window resized or a display mode asked for is redrawn without a new frame.
@@ -201,8 +212,9 @@ TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
 TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
     create_text_mode_page();
     build_frame();
-    DisplayFrame& blank = rt().present.frames[2];
-    ASSERT_EQ(blank.state.load(), Ready);
+    const FrameTable& table = rt().present.frames;
+    const DisplayFrame& blank = table.frame(2);
+    ASSERT_EQ(table.state(2), Ready);
     EXPECT_EQ(blank.width, 640);
     EXPECT_EQ(blank.height, 400);
     EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(),
@@ -217,23 +229,31 @@ TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
         page.pixels[cell + 1] = 0x1E;  // yellow on blue
     }
     build_frame();
-    DisplayFrame& f = rt().present.frames[1];
-    ASSERT_EQ(f.state.load(), Ready);
+    const DisplayFrame& f = table.frame(1);
+    ASSERT_EQ(table.state(1), Ready);
     EXPECT_EQ(testing::read_cells(f.pixels.data(), f.width, f.height, 3, 5, 3), text);
     EXPECT_EQ(f.pixels[(2 * 16) * 640 + 4 * 8], default_palette[1]);  // glyph row 0 is blank
     EXPECT_EQ(f.pixels[(2 * 16 + 5) * 640 + 4 * 8 + 1], default_palette[14]);  // part of the H
 }
 
 TEST_F(RuntimeTest, FrameBuffersGrowWithThePageAndNeverShrink) {
+    const FrameTable& table = rt().present.frames;
+    auto change_page = [] { rt().pages.display_page->pixels[0] ^= 1; };
     create_text_mode_page();
     build_frame();
-    EXPECT_EQ(rt().present.frames[2].capacity, 640 * 400 * 4);
+    EXPECT_EQ(table.frame(2).capacity, 640 * 400 * 4);
     screen_mode(12, 0, 0, 0, 0, 1);
-    rt().present.frames[2].state = Empty;
-    rt().present.frames[1].state = Showing;
-    build_frame();
-    EXPECT_EQ(rt().present.frames[2].capacity, 640 * 480 * 4);
-    EXPECT_EQ(rt().present.frames[2].height, 480);
+    build_frame();  // frame 1
+    change_page();
+    build_frame();  // frame 0
+    change_page();
+    build_frame();  // frame 2 again, the oldest Ready one, now for the taller page
+    EXPECT_EQ(table.frame(2).capacity, 640 * 480 * 4);
+    EXPECT_EQ(table.frame(2).height, 480);
+    screen_mode(0, 0, 0, 0, 0, 1);
+    build_frame();  // frame 1 again, for the shorter page
+    EXPECT_EQ(table.frame(1).height, 400);
+    EXPECT_EQ(table.frame(1).capacity, 640 * 480 * 4);
 }
 
 TEST_F(RuntimeTest, AltEnterCyclesFiveCombinations) {
@@ -260,6 +280,57 @@ TEST_F(RuntimeTest, AltEnterCyclesFiveCombinations) {
         if (p.mode_request.load() != -1) p.display_mode = p.mode_request.exchange(-1);
     }
     EXPECT_EQ(p.display_mode.load(), Windowed);
+}
+
+// The table on its own, without a page or a runtime: the two sides' operations in one order
+// that two threads could produce.
+TEST(FrameTableAlone, ABuildClaimsNeitherTheShownFrameNorHidesAFinishedOne) {
+    FrameTable table;
+    bool is_new = true;
+    EXPECT_EQ(table.take_frame_to_show(is_new), nullptr);
+    EXPECT_FALSE(is_new);
+    EXPECT_FALSE(table.newer_frame_ready());
+
+    for (int i = 0; i < 3; ++i) table.publish(table.begin_build());  // orders 1, 2, 3 in 2, 1, 0
+    // The oldest Ready frame is claimed and renumbered: the window must not take it half-built.
+    const int rebuilt = table.begin_build();
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_EQ(table.order(2), 4);
+    const DisplayFrame* shown = table.take_frame_to_show(is_new);
+    EXPECT_EQ(shown, &table.frame(0));
+    EXPECT_TRUE(is_new);
+    EXPECT_EQ(table.state(1), Empty);  // older than the one on show
+    EXPECT_EQ(table.state(2), Building);
+    EXPECT_FALSE(table.newer_frame_ready());
+    EXPECT_EQ(table.newest_frame_order(), 3);
+
+    table.publish(rebuilt);
+    EXPECT_TRUE(table.newer_frame_ready());
+    EXPECT_EQ(table.take_frame_to_show(is_new), &table.frame(2));
+    EXPECT_TRUE(is_new);
+    EXPECT_EQ(table.state(0), Empty);
+    EXPECT_EQ(table.take_frame_to_show(is_new), &table.frame(2));
+    EXPECT_FALSE(is_new);
+
+    // A dropped build leaves the one on show and still counts as built.
+    const int unchanged = table.begin_build();
+    table.drop(unchanged);
+    EXPECT_EQ(table.state(unchanged), Empty);
+    EXPECT_EQ(table.last_built_order(), 5);
+    EXPECT_EQ(table.newest_frame_order(), 4);
+    EXPECT_FALSE(table.newer_frame_ready());
+}
+
+TEST(FrameTableAlone, FullTableRefusesAClaimAndKeepsItsOrder) {
+    FrameTable table;
+    bool is_new = false;
+    table.publish(table.begin_build());
+    table.take_frame_to_show(is_new);  // frame 2 on show
+    EXPECT_GE(table.begin_build(), 0);
+    EXPECT_GE(table.begin_build(), 0);
+    EXPECT_EQ(table.begin_build(), -1);
+    EXPECT_EQ(table.next_order(), 4);
+    EXPECT_EQ(table.state(2), Showing);
 }
 
 }  // namespace
