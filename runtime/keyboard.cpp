@@ -149,7 +149,7 @@ void update_flags_locked(const std::vector<std::uint32_t>& keys) {
                           (alt ? 8 : 0) | bit(kScrollLockState, 4) | bit(kNumLockOn, 5) |
                           bit(kCapsLockOn, 6) | bit(kInsertState, 7);
     std::uint8_t flags1 = bit(kLeftCtrl, 0) | bit(kLeftAlt, 1) | bit(kSysReq, 2) | bit(kPause, 3) |
-                          bit(kScrollLockKey, 4) | bit(0x5200, 7);
+                          bit(kScrollLockKey, 4) | bit(kInsert, 7);
     std::uint8_t flags2 = bit(kRightCtrl, 0) | bit(kRightAlt, 1) | 0x10;
     low_byte(lowmem::kKeyboardFlags0).store(flags0, std::memory_order_relaxed);
     low_byte(lowmem::kKeyboardFlags1).store(flags1, std::memory_order_relaxed);
@@ -169,92 +169,135 @@ void store_entry(std::uint8_t character, std::uint8_t scan) {
     low_byte(lowmem::kKeyBufferTail).store(next, std::memory_order_release);
 }
 
+struct Modifiers {
+    bool shift = false, ctrl = false, alt = false;
+};
+
+Modifiers held_modifiers(const std::vector<std::uint32_t>& keys) {
+    return Modifiers{held(keys, kRightShift) || held(keys, kLeftShift),
+                     held(keys, kRightCtrl) || held(keys, kLeftCtrl),
+                     held(keys, kRightAlt) || held(keys, kLeftAlt)};
+}
+
 // What a row gives with the modifiers held: Alt over Ctrl over Shift.
-std::uint16_t column(const KeyRow& row, bool shift, bool ctrl, bool alt) {
-    if (alt) return row.alt;
-    if (ctrl) return row.ctrl;
-    if (shift) return row.shift;
+std::uint16_t column(const KeyRow& row, const Modifiers& m) {
+    if (m.alt) return row.alt;
+    if (m.ctrl) return row.ctrl;
+    if (m.shift) return row.shift;
     return row.normal;
 }
 
-void key_down_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
-    Lifecycle& life = rt().life;
-    if (code == 0) code = kZeroCode;
-    bool was_held = false;
-    if (code == 0x5200 || code == kScrollLockKey) was_held = held(keys, code);
-    hold(keys, code);
-    const bool shift = held(keys, kRightShift) || held(keys, kLeftShift);
-    const bool ctrl = held(keys, kRightCtrl) || held(keys, kLeftCtrl);
-    const bool alt = held(keys, kRightAlt) || held(keys, kLeftAlt);
-
-    // The keys that act on the program itself, Break and Alt+F4 even while suspended.
-    if (code == kBreak || (code == kScrollLockKey && ctrl) || (code == 0x3E00 && alt)) {
-        life.exit_requested.store(1, std::memory_order_release);
-        return;
+// Stores what the row gives with the modifiers held: a character with the row's scan code, an
+// extended code as its scan code alone, nothing for 0.
+void store_row(const KeyRow& row, const Modifiers& m) {
+    const std::uint16_t produced = column(row, m);
+    if (produced == 0) return;
+    if (produced > 255) {
+        store_entry(0, static_cast<std::uint8_t>(produced >> 8));
+    } else {
+        store_entry(static_cast<std::uint8_t>(produced), row.scan);
     }
-    if (code == kPause || (code == kNumLockOn && ctrl)) {
+}
+
+// What a key press may still have to do once the keyboard's lock is released.
+enum class KeyEffect { None, NextDisplayMode };
+
+// The keys that act on the program itself instead of reaching it. Break, Ctrl+Scroll Lock and
+// Alt+F4 end it even while it is suspended; Pause and Ctrl+Num Lock suspend it; while it is
+// suspended, the key that resumes it is not delivered; Alt+Enter switches the display mode.
+// Returns true when `code` was one of them.
+bool act_on_program(std::uint32_t code, const Modifiers& m, KeyEffect& effect) {
+    Lifecycle& life = rt().life;
+    if (code == kBreak || (code == kScrollLockKey && m.ctrl) || (code == kF4 && m.alt)) {
+        life.exit_requested.store(1, std::memory_order_release);
+        return true;
+    }
+    if (code == kPause || (code == kNumLockOn && m.ctrl)) {
         life.suspended.fetch_or(1, std::memory_order_acq_rel);
         life.pending_event.store(1, std::memory_order_release);
-        return;
+        return true;
     }
     if (life.suspended.load(std::memory_order_acquire) & 1) {
-        // The key that resumes the program is not delivered to it.
         life.suspended.fetch_and(static_cast<std::uint8_t>(~1u), std::memory_order_acq_rel);
-        return;
+        return true;
     }
-    if (code == 13 && alt) {
-        request_next_display_mode(rt().present);
-        return;
+    if (code == kEnter && m.alt) {
+        effect = KeyEffect::NextDisplayMode;
+        return true;
     }
-    if (code == kZeroCode) code = 0;
+    return false;
+}
 
-    if (code <= 255) {
-        const KeyRow& row = key_table[code];
-        if (row.scan == 0) {
-            store_entry(static_cast<std::uint8_t>(code), 0);
-            return;
-        }
-        const std::uint16_t r = column(row, shift, ctrl, alt);
-        if (r == 0) return;
-        if (r > 255) {
-            store_entry(0, static_cast<std::uint8_t>(r >> 8));
-        } else {
-            store_entry(static_cast<std::uint8_t>(r), row.scan);
-        }
+// A character: its row in the key table, or the character alone when it has no key of its own.
+void character_key_down(std::uint32_t code, const Modifiers& m) {
+    const KeyRow& row = key_table[code];
+    if (row.scan == 0) {
+        store_entry(static_cast<std::uint8_t>(code), 0);
         return;
     }
-    if (code >= kNumLockOn && code <= kLeftAlt) {
-        if (code == kScrollLockKey && !was_held && !ctrl) toggle(keys, kScrollLockState);
-        update_flags_locked(keys);
-        return;
-    }
-    if ((code & 0xFF) != 0 || code > 0xFF00) {
-        // No other code stands for a key that could be stored.
-        return;
-    }
+    store_row(row, m);
+}
+
+// A lock or modifier key changes only the flag bytes; Scroll Lock toggles its state once per
+// press, not on repeats, and not as the Ctrl+Scroll Lock that ends the program.
+void lock_or_modifier_key_down(std::vector<std::uint32_t>& keys, std::uint32_t code, bool was_held,
+                               const Modifiers& m) {
+    if (code == kScrollLockKey && !was_held && !m.ctrl) toggle(keys, kScrollLockState);
+    update_flags_locked(keys);
+}
+
+bool is_extended(std::uint32_t code) {
+    return (code & 0xFF) == 0 && code >= 0x100 && code <= 0xFF00;
+}
+
+// An extended key: its row, or its scan code alone when the table has none. Insert toggles the
+// insert state once per press when no modifier is held.
+void extended_key_down(std::vector<std::uint32_t>& keys, std::uint32_t code, bool was_held,
+                       const Modifiers& m) {
     const std::uint8_t hh = static_cast<std::uint8_t>(code >> 8);
     const KeyRow& row = key_table[256 + hh];
     if (!row.present) {
         store_entry(0, hh);
         return;
     }
-    if (code == 0x5200 && !was_held && !shift && !ctrl && !alt) {
+    if (code == kInsert && !was_held && !m.shift && !m.ctrl && !m.alt) {
         toggle(keys, kInsertState);
         update_flags_locked(keys);
     }
-    const std::uint16_t r = column(row, shift, ctrl, alt);
-    if (r == 0) return;
-    if (r > 255) {
-        store_entry(0, static_cast<std::uint8_t>(r >> 8));
-    } else {
-        store_entry(static_cast<std::uint8_t>(r), row.scan);
+    store_row(row, m);
+}
+
+[[nodiscard]] KeyEffect key_down_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+    // The NUL character is held as kZeroCode, the code the held-key list knows it by.
+    if (code == 0) code = kZeroCode;
+    const bool was_held = held(keys, code);
+    hold(keys, code);
+    const Modifiers m = held_modifiers(keys);
+
+    KeyEffect effect = KeyEffect::None;
+    if (act_on_program(code, m, effect)) return effect;
+    if (code == kZeroCode) code = 0;
+
+    if (code <= 255) {
+        character_key_down(code, m);
+    } else if (code >= kNumLockOn && code <= kLeftAlt) {
+        lock_or_modifier_key_down(keys, code, was_held, m);
+    } else if (is_extended(code)) {
+        extended_key_down(keys, code, was_held, m);
     }
+    // No other code stands for a key that could be stored.
+    return effect;
+}
+
+// Called with the keyboard's lock released.
+void carry_out(KeyEffect effect) {
+    if (effect == KeyEffect::NextDisplayMode) request_next_display_mode(rt().present);
 }
 
 void key_up_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
     if (code == 0) code = kZeroCode;
     release(keys, code);
-    if ((code >= kNumLockOn && code <= kLeftAlt) || code == 0x5200) update_flags_locked(keys);
+    if ((code >= kNumLockOn && code <= kLeftAlt) || code == kInsert) update_flags_locked(keys);
 }
 
 KeyboardSource& current_source() {
@@ -266,8 +309,12 @@ KeyboardSource& current_source() {
 
 void key_down(std::uint32_t code) {
     KeyboardState& k = rt().keyboard;
-    std::lock_guard<std::mutex> lock(k.held_keys_lock);
-    key_down_locked(k.held_keys, code);
+    KeyEffect effect = KeyEffect::None;
+    {
+        std::lock_guard<std::mutex> lock(k.held_keys_lock);
+        effect = key_down_locked(k.held_keys, code);
+    }
+    carry_out(effect);
 }
 
 void key_up(std::uint32_t code) {
@@ -289,7 +336,8 @@ void sync_lock_keys() {
     const bool caps = source.caps_lock_on();
     const bool num = source.num_lock_on();
     KeyboardState& k = rt().keyboard;
-    std::lock_guard<std::mutex> lock(k.held_keys_lock);
+    KeyEffect effect = KeyEffect::None;
+    std::unique_lock<std::mutex> lock(k.held_keys_lock);
     if (scroll != held(k.held_keys, kScrollLockState)) {
         toggle(k.held_keys, kScrollLockState);
         update_flags_locked(k.held_keys);
@@ -297,12 +345,14 @@ void sync_lock_keys() {
     for (auto [on, code] : {std::pair{caps, kCapsLockOn}, std::pair{num, kNumLockOn}}) {
         if (on == held(k.held_keys, code)) continue;
         if (on) {
-            key_down_locked(k.held_keys, code);
+            effect = key_down_locked(k.held_keys, code);
         } else {
             key_up_locked(k.held_keys, code);
         }
         update_flags_locked(k.held_keys);
     }
+    lock.unlock();
+    carry_out(effect);
 }
 
 RtString read_key() {
@@ -333,10 +383,11 @@ void init_keyboard_state(KeyboardSource& source) {
         if (source.scroll_lock_on()) hold(k.held_keys, kScrollLockState);
         for (std::uint32_t code : {kScrollLockKey, kLeftShift, kRightShift, kLeftCtrl, kRightCtrl,
                                    kLeftAlt, kRightAlt}) {
-            if (source.key_held(code)) key_down_locked(k.held_keys, code);
+            // Before the threads start: a held key here cannot be a display-mode request.
+            if (source.key_held(code)) static_cast<void>(key_down_locked(k.held_keys, code));
         }
-        if (source.caps_lock_on()) key_down_locked(k.held_keys, kCapsLockOn);
-        if (source.num_lock_on()) key_down_locked(k.held_keys, kNumLockOn);
+        if (source.caps_lock_on()) static_cast<void>(key_down_locked(k.held_keys, kCapsLockOn));
+        if (source.num_lock_on()) static_cast<void>(key_down_locked(k.held_keys, kNumLockOn));
         update_flags_locked(k.held_keys);
     }
     std::vector<std::uint8_t>& low = rt().low_memory;
@@ -344,92 +395,6 @@ void init_keyboard_state(KeyboardSource& source) {
     low[lowmem::kKeyBufferTail + 1] = 0;
     low_byte(lowmem::kKeyBufferHead).store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
     low_byte(lowmem::kKeyBufferTail).store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
-}
-
-void on_char_key(unsigned char c, bool ctrl, bool shift, bool down) {
-    std::uint32_t code = c;
-    if (ctrl) {
-        // Ctrl+letter arrives as a control character; give back the letter, held with Ctrl.
-        if (c == 10) {
-            code = 13;
-        } else if (c >= 1 && c <= 26) {
-            code = shift ? c + 64u : c + 96u;
-        }
-    }
-    if (code == 127) code = 0x5300;  // Delete
-    if (down) {
-        key_down(code);
-    } else {
-        key_up(code);
-    }
-}
-
-void on_special_key(int glut_key, bool down) {
-    std::uint32_t code = 0;
-    if (glut_key >= 1 && glut_key <= 10) {
-        code = static_cast<std::uint32_t>(0x3B00 + (glut_key - 1) * 0x100);
-    } else {
-        switch (glut_key) {
-            case 11:
-                code = 0x8500;
-                break;
-            case 12:
-                code = 0x8600;
-                break;
-            case 100:
-                code = 0x4B00;
-                break;
-            case 101:
-                code = 0x4800;
-                break;
-            case 102:
-                code = 0x4D00;
-                break;
-            case 103:
-                code = 0x5000;
-                break;
-            case 104:
-                code = 0x4900;
-                break;
-            case 105:
-                code = 0x5100;
-                break;
-            case 106:
-                code = 0x4700;
-                break;
-            case 107:
-                code = 0x4F00;
-                break;
-            case 108:
-                code = 0x5200;
-                break;
-            case 112:
-                code = kLeftShift;
-                break;
-            case 113:
-                code = kRightShift;
-                break;
-            case 114:
-                code = kLeftCtrl;
-                break;
-            case 115:
-                code = kRightCtrl;
-                break;
-            case 116:
-                code = kLeftAlt;
-                break;
-            case 117:
-                code = kRightAlt;
-                break;
-            default:
-                return;  // keys without a meaning here (keypad centre, Num Lock, Super)
-        }
-    }
-    if (down) {
-        key_down(code);
-    } else {
-        key_up(code);
-    }
 }
 
 void on_system_key(std::uint32_t code, int direction) {

@@ -4,7 +4,8 @@
 // writers of the KeyBuffer's tail; read_key runs on the program thread and is the only writer of
 // its head. Slot bytes are stored before the tail that publishes them (release), and read before
 // the head that frees them (release). held_keys is guarded by rt().keyboard.held_keys_lock
-// because frame_thread's sync_lock_keys changes it too.
+// because frame_thread's sync_lock_keys changes it too. Alt+Enter asks presentation for the next
+// display mode only after that lock is released: presentation takes locks of its own.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,31 @@
 
 namespace ulm {
 
-// KeyCodes beyond the characters (1..255) and extended keys (0xHH00).
+// KeyCodes: a character is its own code (1..255), an extended key is its scan code times 256
+// (0xHH00), and the keys that produce no buffer entry of their own have codes beyond both.
 namespace keycode {
+// Characters with a key of their own.
+inline constexpr std::uint32_t kBackspace = 8;
+inline constexpr std::uint32_t kTab = 9;
+inline constexpr std::uint32_t kEnter = 13;
+inline constexpr std::uint32_t kEscape = 27;
+// Extended keys.
+inline constexpr std::uint32_t kF1 = 0x3B00;  // F1..F10 follow one scan code apart
+inline constexpr std::uint32_t kF4 = 0x3E00;
+inline constexpr std::uint32_t kF10 = 0x4400;
+inline constexpr std::uint32_t kF11 = 0x8500;
+inline constexpr std::uint32_t kF12 = 0x8600;
+inline constexpr std::uint32_t kHome = 0x4700;
+inline constexpr std::uint32_t kUp = 0x4800;
+inline constexpr std::uint32_t kPageUp = 0x4900;
+inline constexpr std::uint32_t kLeft = 0x4B00;
+inline constexpr std::uint32_t kRight = 0x4D00;
+inline constexpr std::uint32_t kEnd = 0x4F00;
+inline constexpr std::uint32_t kDown = 0x5000;
+inline constexpr std::uint32_t kPageDown = 0x5100;
+inline constexpr std::uint32_t kInsert = 0x5200;
+inline constexpr std::uint32_t kDelete = 0x5300;
+// Keys and states beyond the buffer's codes.
 inline constexpr std::uint32_t kPause = 100019;
 inline constexpr std::uint32_t kNumLockOn = 100300;
 inline constexpr std::uint32_t kCapsLockOn = 100301;
@@ -55,9 +79,9 @@ void set_keyboard_source(KeyboardSource* source);  // used by sync_lock_keys
 // supplies the real one.
 KeyboardSource& no_keyboard();
 
-// Window-layer entry points (freeglut callbacks translate into these).
-void on_char_key(unsigned char c, bool ctrl, bool shift, bool down);
-void on_special_key(int glut_key, bool down);
-void on_system_key(std::uint32_t code, int direction);  // Pause 100019 / Break 100318, +1/-1
+// The window layer decodes its key events into KeyCodes and hands them over here: key_down /
+// key_up for every key, on_system_key for Pause and Break (kPause / kBreak), whose presses and
+// releases it sees apart from the others (+1 press, -1 release).
+void on_system_key(std::uint32_t code, int direction);
 
 }  // namespace ulm

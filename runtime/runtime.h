@@ -91,6 +91,12 @@ struct KeyboardState {
     std::atomic<KeyboardSource*> source{nullptr};
 };
 
+// The owner slot of the window layer's state: the window layer derives its state from this and
+// installs it at start-up, after the runtime is fresh; the runtime keeps it without knowing it.
+struct WindowLayerState {
+    virtual ~WindowLayerState() = default;
+};
+
 struct TimeBase {
     std::uint32_t start_clock = 0;
     std::uint32_t start_ms_of_day = 0;
@@ -117,6 +123,9 @@ struct Runtime {
     std::atomic<MessageBoxes*> boxes{&stderr_message_boxes()};
     Clock* clock = &system_clock();
     Sleeper* sleeper = &system_sleeper();
+    // The window layer's state; empty without a window (tests, the headless host). Installed on
+    // the window thread before the window layer's services are published to other threads.
+    std::unique_ptr<WindowLayerState> window;
 };
 
 Runtime& rt();

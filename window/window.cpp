@@ -16,19 +16,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "window/window.h"
 
 #include "present/present.h"
-#include "window/x11_keys.h"
-#include "window/window_identity.h"
-#include "window/x11_platform.h"
 #include "runtime/keyboard.h"
+#include "runtime/platform.h"
 #include "runtime/runtime.h"
+#include "window/glut_keys.h"
+#include "window/window_identity.h"
+#include "window/window_state.h"
+#include "window/x11_keys.h"
+#include "window/x11_platform.h"
 
 namespace ulm {
 
@@ -38,24 +41,23 @@ namespace {
 // program thread) while this thread is inside freeglut. The exit handlers of the GL driver then
 // pull the context away under freeglut, which answers with its own exit(1). So at exit the
 // window thread is parked first, at the top of its next callback.
-std::atomic<int> exit_phase{0};  // 0 running, 1 process ending, 2 window thread parked
-std::thread::id window_thread;
-
 void park_if_exiting() {
-    if (exit_phase.load(std::memory_order_acquire) == 0) return;
-    exit_phase.store(2, std::memory_order_release);
-    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<ExitPhase>& phase = window_state().exit_phase;
+    if (phase.load(std::memory_order_acquire) == ExitPhase::Running) return;
+    phase.store(ExitPhase::Parked, std::memory_order_release);
+    for (;;) sleep_ms(100);
 }
 
 void on_process_exit() {
-    if (std::this_thread::get_id() == window_thread) return;
-    exit_phase.store(1, std::memory_order_release);
+    WindowState* state = find_window_state();
+    if (!state || std::this_thread::get_id() == state->window_thread) return;
+    state->exit_phase.store(ExitPhase::ProcessEnding, std::memory_order_release);
     // The next redisplay timer comes within 16 ms; a thread held up in a message box is not
     // waited for longer than this.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (exit_phase.load(std::memory_order_acquire) != 2 &&
+    while (state->exit_phase.load(std::memory_order_acquire) != ExitPhase::Parked &&
            std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sleep_ms(1);
     }
 }
 
@@ -67,10 +69,6 @@ void on_freeglut_error(const char* format, va_list args) {
     std::fputc('\n', stderr);
     std::exit(1);
 }
-
-bool has_framebuffer_object = false;  // only off-screen targets would need it
-bool projection_valid = false;        // cleared by on_reshape
-bool texture_mipmapped = false;       // the gluBuild2DMipmaps fallback filters linearly
 
 void show_alert(const std::string& text) {
     rt().boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
@@ -87,7 +85,7 @@ void create_page_texture(const DisplayFrame& frame) {
     p.page_texture = texture;
     p.texture_width = frame.width;
     p.texture_height = frame.height;
-    texture_mipmapped = false;
+    window_state().texture_mipmapped = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame.width, frame.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  frame.pixels.data());
@@ -105,7 +103,7 @@ void create_page_texture(const DisplayFrame& frame) {
     const GLint result = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, frame.width, frame.height,
                                            GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels.data());
     if (result == 0) {
-        texture_mipmapped = true;
+        window_state().texture_mipmapped = true;
         return;
     }
     const GLenum gl_error = glGetError();
@@ -136,7 +134,7 @@ void set_up_projection(int ww, int wh) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glAlphaFunc(GL_ALWAYS, 0.0f);
-    projection_valid = true;
+    window_state().projection_valid = true;
 }
 
 // Two triangles over (x0, y0)-(x1, y1), window pixels, exclusive right and bottom edges.
@@ -151,7 +149,7 @@ void draw_quad(float x0, float y0, float x1, float y1, float s0, float t0, float
 void draw_page(const DestinationRect& r, int fw, int fh) {
     const PresentState& p = rt().present;
     glBindTexture(GL_TEXTURE_2D, p.page_texture);
-    const GLint filter = (r.linear || texture_mipmapped) ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = (r.linear || window_state().texture_mipmapped) ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -219,6 +217,15 @@ void apply_mode_request(PresentState& p, int fw, int fh) {
     p.mode_request.store(-1, std::memory_order_release);
 }
 
+void deliver_key(std::optional<std::uint32_t> code, bool down) {
+    if (!code) return;
+    if (down) {
+        key_down(*code);
+    } else {
+        key_up(*code);
+    }
+}
+
 // A character key: the key it was, from the X event freeglut is reporting, since the character
 // it passes has Ctrl applied already.
 void on_character(unsigned char c, bool down) {
@@ -226,14 +233,7 @@ void on_character(unsigned char c, bool down) {
     const int mods = glutGetModifiers();
     const unsigned state = ((mods & GLUT_ACTIVE_CTRL) != 0 ? x11::kControlBit : 0u) |
                            ((mods & GLUT_ACTIVE_SHIFT) != 0 ? x11::kShiftBit : 0u);
-    const std::optional<std::uint32_t> code =
-        x11::character_key_code(x11::reported_key_symbol(), c, state);
-    if (!code) return;
-    if (down) {
-        key_down(*code);
-    } else {
-        key_up(*code);
-    }
+    deliver_key(x11::character_key_code(x11::reported_key_symbol(), c, state), down);
 }
 void on_keyboard(unsigned char c, int, int) {
     park_if_exiting();
@@ -243,14 +243,16 @@ void on_keyboard_up(unsigned char c, int, int) {
     park_if_exiting();
     on_character(c, false);
 }
+void on_special_key(int key, bool down) {
+    x11::drain_before_key_callback();
+    deliver_key(special_key_code(key), down);
+}
 void on_special(int key, int, int) {
     park_if_exiting();
-    x11::drain_before_key_callback();
     on_special_key(key, true);
 }
 void on_special_up(int key, int, int) {
     park_if_exiting();
-    x11::drain_before_key_callback();
     on_special_key(key, false);
 }
 
@@ -284,7 +286,7 @@ void on_reshape(int width, int height) {
     p.window_height = height;
     p.reshape_pending = 0;
     p.window_resized = 1;
-    projection_valid = false;
+    window_state().projection_valid = false;
 }
 
 void redisplay_tick(int) {
@@ -333,8 +335,8 @@ void present_frame() {
                               p.smooth_scaling.load(std::memory_order_relaxed));
 
     // Pass 0: the window's own framebuffer, cleared to black.
-    if (has_framebuffer_object) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    if (!projection_valid) set_up_projection(ww, wh);
+    if (window_state().has_framebuffer_object) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (!window_state().projection_valid) set_up_projection(ww, wh);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Pass 1: the page. Passes 2 to 4 would draw image layers, which nothing here creates.
     if (is_new && p.page_texture != 0) {
@@ -364,8 +366,11 @@ static int start_failed(const char* program, const std::string& failure) {
 int run_window(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : nullptr;
     std::string failure;
+    // The start-up made the runtime fresh; the window's state goes in before anything that
+    // other threads may reach (the message boxes, the exit handler).
+    install_window_state();
+    window_state().window_thread = std::this_thread::get_id();
     if (!x11::open_display_services(failure)) return start_failed(program, failure);
-    window_thread = std::this_thread::get_id();
     glutInitErrorFunc(on_freeglut_error);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
@@ -384,8 +389,9 @@ int run_window(int argc, char** argv) {
     if (glew != GLEW_OK) {
         show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
     }
-    has_framebuffer_object = glew == GLEW_OK && glewIsSupported("GL_EXT_framebuffer_object") != 0 &&
-                             glBindFramebufferEXT != nullptr;
+    window_state().has_framebuffer_object = glew == GLEW_OK &&
+                                            glewIsSupported("GL_EXT_framebuffer_object") != 0 &&
+                                            glBindFramebufferEXT != nullptr;
     x11::attach_window();
     // After the GL driver registered its own exit handlers, so that this one runs before them.
     std::atexit(on_process_exit);

@@ -1,11 +1,16 @@
 // The window: freeglut and the X11 layer under it, the top of the program.
 //
 // Owns the window thread (the process's main thread) and everything that needs a display: the
-// OpenGL context and page texture, the freeglut callbacks, the X11 close hooks, key events,
-// lock-key states, full-screen geometry and message boxes (window/x11_platform.h, private).
+// OpenGL context and page texture, the freeglut callbacks and their key decoding
+// (window/glut_keys.h, window/x11_keys.h), the X11 close hooks, key events, lock-key states,
+// full-screen geometry and message boxes (window/x11_platform.h). All of it is private to
+// window/; its mutable state is one WindowState in the Runtime (window/window_state.h).
 //
-// Threads: everything here runs on the window thread, except the X11 message boxes, which any
-// thread may show (each on its own display connection).
+// Threads
+//   - run_window and every freeglut callback: the window thread.
+//   - The X11 message boxes: any thread, each on its own display connection.
+//   - The keyboard source it gives the runtime: read by frame_thread (atomics).
+//   - Its exit handler: whichever thread ends the process; it parks the window thread first.
 #pragma once
 
 namespace ulm {

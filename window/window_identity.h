@@ -1,4 +1,4 @@
-// How desktops recognise the clock's window (window/window_identity.cpp), private to present/.
+// How desktops recognise the clock's window (window/window_identity.cpp), private to window/.
 //
 // A task bar or dock matches a window to its application by WM_CLASS (the desktop entry's
 // StartupWMClass), finds the process by _NET_WM_PID and shows _NET_WM_ICON. freeglut sets none

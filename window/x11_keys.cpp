@@ -20,16 +20,16 @@ std::uint32_t character_of(unsigned long sym) {
     if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<std::uint32_t>('0' + (sym - XK_KP_0));
     switch (sym) {
         case XK_BackSpace:
-            return 8;
+            return keycode::kBackspace;
         case XK_Tab:
         case XK_KP_Tab:
         case XK_ISO_Left_Tab:
-            return 9;
+            return keycode::kTab;
         case XK_Return:
         case XK_KP_Enter:
-            return 13;
+            return keycode::kEnter;
         case XK_Escape:
-            return 27;
+            return keycode::kEscape;
         case XK_KP_Space:
             return ' ';
         case XK_KP_Multiply:
@@ -48,7 +48,7 @@ std::uint32_t character_of(unsigned long sym) {
             return '=';
         case XK_Delete:
         case XK_KP_Delete:
-            return 0x5300;  // the Delete key, an extended key
+            return keycode::kDelete;
         default:
             return 0;
     }
@@ -65,7 +65,8 @@ std::optional<std::uint32_t> character_key_code(unsigned long sym, unsigned char
     if ((state & kControlBit) != 0 && reported >= 1 && reported <= 26) {
         code = (state & kShiftBit) != 0 ? reported + 64u : reported + 96u;
     }
-    if (code == 127) return 0x5300u;
+    // X reports the Delete key as the character DEL.
+    if (code == 127) return keycode::kDelete;
     // X's NUL is Ctrl applied to a key the table above would have named; never a key here.
     if (code == 0) return std::nullopt;
     return code;

@@ -1,5 +1,5 @@
 // What an X key event stands for in the emulated keyboard (window/x11_keys.cpp), private to
-// present/. Pure functions of the event's key symbols and modifier state, so that they can be
+// window/. Pure functions of the event's key symbols and modifier state, so that they can be
 // checked without a display.
 //
 // X hands the keyboard callbacks the character of a key with Ctrl already applied, and so loses
@@ -24,9 +24,9 @@ inline constexpr unsigned kControlBit = 1u << 2;
 std::optional<std::uint32_t> character_key_code(unsigned long sym, unsigned char reported,
                                                 unsigned state);
 
-// The Pause (100019) or Break (100318) code of a key press that freeglut does not report, or 0.
-// `base_sym` is the key's symbol without modifiers, `sym` the one X chose for the event. On a PC
-// keyboard Break is Ctrl+Pause and also Ctrl+Scroll Lock.
+// The Pause (keycode::kPause) or Break (keycode::kBreak) code of a key press that freeglut does not
+// report, or 0. `base_sym` is the key's symbol without modifiers, `sym` the one X chose for the
+// event. On a PC keyboard Break is Ctrl+Pause and also Ctrl+Scroll Lock.
 std::uint32_t system_key_code(unsigned long base_sym, unsigned long sym, unsigned state);
 
 }  // namespace ulm::x11

@@ -1,4 +1,6 @@
-// The X11 layer under freeglut (window/x11_platform.cpp), private to present/.
+// The X11 layer under freeglut, private to window/: what window.cpp asks of it. Its parts live
+// in separate files (window/x11_internal.h lists them) and its state in the window layer's
+// WindowState.
 //
 // What freeglut does not give: close requests that keep the window, Pause and Break presses and
 // releases, the lock-key states, PC-like key repeat, a full screen that covers the screen without
@@ -11,8 +13,8 @@
 
 namespace ulm::x11 {
 
-// Before freeglut starts: false when there is no display to open, with `failure` saying why. On
-// success the X11 message boxes become the runtime's boxes.
+// Before freeglut starts, with the window state installed: false when there is no display to open,
+// with `failure` saying why. On success the X11 message boxes become the runtime's boxes.
 bool open_display_services(std::string& failure);
 
 // After glutCreateWindow, with the window's GL context current: hooks the close request and the

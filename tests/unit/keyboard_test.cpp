@@ -3,10 +3,12 @@
 #include <functional>
 #include <random>
 
+#include <GL/freeglut.h>
 #include <X11/keysym.h>
 
-#include "window/x11_keys.h"
 #include "test_support.h"
+#include "window/glut_keys.h"
+#include "window/x11_keys.h"
 
 namespace ulm {
 namespace {
@@ -53,6 +55,18 @@ class KeyboardTest : public RuntimeTest {
     FakeKeyboard system_keyboard;
 };
 
+// A key press and release as the window hands them over: `code` nothing is no key at all.
+void press_and_release(std::optional<std::uint32_t> code) {
+    if (!code) return;
+    key_down(*code);
+    key_up(*code);
+}
+
+// A freeglut special key (GLUT_KEY_*), pressed and released.
+void press_special(int glut_key) {
+    press_and_release(special_key_code(glut_key));
+}
+
 struct TranslationCase {
     const char* name;
     std::vector<std::uint32_t> modifiers;  // held (key_down) before the key
@@ -62,32 +76,22 @@ struct TranslationCase {
 };
 
 TEST_F(KeyboardTest, KeysTranslateIntoBufferEntries) {
+    // A character as freeglut reports it (Ctrl applied) for an event whose key symbol is not
+    // known: the window layer's fallback, which turns Ctrl+letter back into the letter.
     auto ch = [](unsigned char c, bool ctrl = false, bool shift = false) {
-        return [=] {
-            on_char_key(c, ctrl, shift, true);
-            on_char_key(c, ctrl, shift, false);
-        };
+        const unsigned state = (ctrl ? x11::kControlBit : 0u) | (shift ? x11::kShiftBit : 0u);
+        return [=] { press_and_release(x11::character_key_code(0, c, state)); };
     };
-    auto special = [](int k) {
-        return [=] {
-            on_special_key(k, true);
-            on_special_key(k, false);
-        };
-    };
-    auto code = [](std::uint32_t c) {
-        return [=] {
-            key_down(c);
-            key_up(c);
-        };
-    };
+    auto special = [](int glut_key) { return [=] { press_special(glut_key); }; };
+    auto code = [](std::uint32_t c) { return [=] { press_and_release(c); }; };
     const std::vector<TranslationCase> cases = {
         {"digit 5", {}, ch('5'), {{53, 6}}, "5"},
         {"Enter", {}, ch(13), {{13, 28}}, "\r"},
-        {"Ctrl+Enter as 10", {kLeftCtrl}, ch(10, true), {{10, 28}}, "\n"},
+        {"Ctrl+Enter", {kLeftCtrl}, code(kEnter), {{10, 28}}, "\n"},
         {"Ctrl+M", {kRightCtrl}, ch(13, true), {{13, 50}}, "\r"},
         {"Ctrl+A", {kLeftCtrl}, ch(1, true), {{1, 30}}, "\x01"},
         {"Ctrl+Shift+A", {kLeftCtrl, kLeftShift}, ch(1, true, true), {{1, 30}}, "\x01"},
-        {"Up", {}, special(101), {{0, 72}}, std::string("\0H", 2)},
+        {"Up", {}, special(GLUT_KEY_UP), {{0, 72}}, std::string("\0H", 2)},
         {"Shift+Tab", {kLeftShift}, ch(9), {{0, 15}}, std::string("\0\x0f", 2)},
         {"Ctrl+Tab", {kLeftCtrl}, ch(9), {{0, 148}}, std::string("\0\x94", 2)},
         {"Alt+Tab", {kLeftAlt}, ch(9), {}, ""},
@@ -111,13 +115,18 @@ TEST_F(KeyboardTest, KeysTranslateIntoBufferEntries) {
         {"accented letter with Alt", {kLeftAlt}, ch(233), {{233, 0}}, "\xe9"},
         {"control character without scan code", {}, ch(4), {{4, 0}}, "\x04"},
         {"key code 0", {}, code(0), {{0, 0}}, std::string(1, '\0')},
-        {"F1", {}, special(1), {{0, 59}}, std::string("\0;", 2)},
-        {"Shift+F1", {kLeftShift}, special(1), {{0, 84}}, std::string("\0T", 2)},
-        {"Ctrl+F10", {kLeftCtrl}, special(10), {{0, 103}}, std::string("\0g", 2)},
-        {"Alt+F12", {kLeftAlt}, special(12), {{0, 140}}, std::string("\0\x8c", 2)},
-        {"Ctrl+Page Up", {kRightCtrl}, special(104), {{0, 132}}, std::string("\0\x84", 2)},
+        {"F1", {}, special(GLUT_KEY_F1), {{0, 59}}, std::string("\0;", 2)},
+        {"Shift+F1", {kLeftShift}, special(GLUT_KEY_F1), {{0, 84}}, std::string("\0T", 2)},
+        {"Ctrl+F10", {kLeftCtrl}, special(GLUT_KEY_F10), {{0, 103}}, std::string("\0g", 2)},
+        {"Alt+F12", {kLeftAlt}, special(GLUT_KEY_F12), {{0, 140}}, std::string("\0\x8c", 2)},
+        {"Ctrl+Page Up",
+         {kRightCtrl},
+         special(GLUT_KEY_PAGE_UP),
+         {{0, 132}},
+         std::string("\0\x84", 2)},
         {"extended key without a row", {}, code(0x2000), {{0, 0x20}}, std::string("\0 ", 2)},
-        {"unknown special key", {}, special(109), {}, ""},
+        {"Num Lock as a special key", {}, special(GLUT_KEY_NUM_LOCK), {}, ""},
+        {"keypad centre", {}, special(GLUT_KEY_BEGIN), {}, ""},
         {"unknown code", {}, code(123456), {}, ""},
         {"code between characters and extended", {}, code(0x1234), {}, ""},
         {"modifier alone", {}, code(kLeftShift), {}, ""},
@@ -311,7 +320,7 @@ TEST_F(KeyboardTest, BreakAndAltF4EndEvenWhileSuspended) {
     const Case cases[] = {
         {"Ctrl+Break", 0, [] { on_system_key(kBreak, +1); }},
         {"Ctrl+Scroll Lock", kLeftCtrl, [] { key_down(kScrollLockKey); }},
-        {"Alt+F4", kLeftAlt, [] { on_special_key(4, true); }},
+        {"Alt+F4", kLeftAlt, [] { key_down(*special_key_code(GLUT_KEY_F4)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,18 +336,18 @@ TEST_F(KeyboardTest, BreakAndAltF4EndEvenWhileSuspended) {
 }
 
 TEST_F(KeyboardTest, F4WithoutAltIsAnOrdinaryKey) {
-    on_special_key(4, true);
+    press_special(GLUT_KEY_F4);
     EXPECT_FALSE(exit_requested());
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{0, 62}}));
 }
 
 TEST_F(KeyboardTest, AltEnterCyclesTheDisplayModeAndStoresNothing) {
     key_down(kRightAlt);
-    on_char_key(13, false, false, true);
+    key_down(kEnter);
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(rt().present.mode_request.load(), FullScreenStretched);
     EXPECT_TRUE(rt().present.force_rebuild.load());
-    for (int i = 0; i < 4; ++i) key_down(13);  // held Enter repeating
+    for (int i = 0; i < 4; ++i) key_down(kEnter);  // held Enter repeating
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(rt().present.mode_request.load(), -1);  // five steps: back to windowed
     EXPECT_EQ(rt().present.smooth_scaling.load(), 0);
@@ -371,15 +380,15 @@ TEST_F(KeyboardTest, ModifierAndLockFlagBytes) {
     EXPECT_EQ(flags()[0], 0);
 
     // Insert toggles the insert state (not with a modifier held) and is stored as a key.
-    on_special_key(108, true);
+    const std::uint32_t insert = *special_key_code(GLUT_KEY_INSERT);
+    key_down(insert);
     EXPECT_EQ(flags()[0], 0x80);
     EXPECT_EQ(flags()[1], 0x80);
-    on_special_key(108, true);  // repeat while held: no toggle
-    on_special_key(108, false);
+    key_down(insert);  // repeat while held: no toggle
+    key_up(insert);
     EXPECT_EQ(flags(), (std::vector<int>{0x80, 0, 0x10}));
     key_down(kLeftShift);
-    on_special_key(108, true);
-    on_special_key(108, false);
+    press_special(GLUT_KEY_INSERT);
     key_up(kLeftShift);
     EXPECT_EQ(flags()[0], 0x80);
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{0, 82}, {0, 82}, {0, 82}}));
@@ -423,19 +432,19 @@ TEST_F(KeyboardTest, AnyEventSequenceKeepsTheBufferConsistent) {
                                    'a',
                                    'Z',
                                    '5',
-                                   13,
-                                   9,
-                                   8,
-                                   27,
+                                   kEnter,
+                                   kTab,
+                                   kBackspace,
+                                   kEscape,
                                    127,
                                    200,
                                    255,
-                                   0x3B00,
-                                   0x3E00,
-                                   0x4800,
-                                   0x5200,
-                                   0x5300,
-                                   0x8600,
+                                   kF1,
+                                   kF4,
+                                   kUp,
+                                   kInsert,
+                                   kDelete,
+                                   kF12,
                                    0x0100,
                                    0xFF00,
                                    0x1234,

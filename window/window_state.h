@@ -1,0 +1,53 @@
+// The window layer's mutable state, private to window/. One WindowState lives in the Runtime's
+// owner slot (rt().window): run_window installs it on the window thread, after the start-up
+// made the runtime fresh and before it publishes the X11 message boxes (the release store of
+// rt().boxes), which is how any other thread comes to read it.
+//
+// Each field says which thread uses it. Fields that only the window thread touches are plain;
+// the ones other threads read are atomics.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "runtime/runtime.h"
+
+namespace ulm {
+
+namespace x11 {
+struct X11State;  // window/x11_internal.h
+}
+
+// Where the window thread is in the process's end: running, asked to park by the thread that
+// ends the process, parked at the top of a freeglut callback.
+enum class ExitPhase : int { Running, ProcessEnding, Parked };
+
+struct WindowState final : WindowLayerState {
+    WindowState();
+    ~WindowState() override;
+
+    // Written by the exit handler on whichever thread ends the process, read and answered by the
+    // window thread.
+    std::atomic<ExitPhase> exit_phase{ExitPhase::Running};
+    // Set by run_window before it registers the exit handler that reads it (any thread).
+    std::thread::id window_thread;
+
+    // Window thread only.
+    bool has_framebuffer_object = false;  // only off-screen targets would need it
+    bool projection_valid = false;        // cleared by on_reshape
+    bool texture_mipmapped = false;       // the gluBuild2DMipmaps fallback filters linearly
+
+    // The X11 layer's part; its fields say their threads.
+    std::unique_ptr<x11::X11State> x11;
+};
+
+// Window thread, once at start-up: a fresh WindowState in rt().window.
+void install_window_state();
+// The installed state (any thread that reached it as described above).
+WindowState& window_state();
+// nullptr before install_window_state: for Xlib's process-wide handlers, which may be called
+// whatever the runtime holds.
+WindowState* find_window_state();
+
+}  // namespace ulm
