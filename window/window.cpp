@@ -334,11 +334,11 @@ void present_frame() {
         destination_rectangle(ww, wh, fw, fh, p.display_mode.load(std::memory_order_relaxed),
                               p.smooth_scaling.load(std::memory_order_relaxed));
 
-    // Pass 0: the window's own framebuffer, cleared to black.
+    // The window's own framebuffer, cleared to black.
     if (window_state().has_framebuffer_object) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     if (!window_state().projection_valid) set_up_projection(ww, wh);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Pass 1: the page. Passes 2 to 4 would draw image layers, which nothing here creates.
+    // The page. Image layers above it would come next; nothing here creates any.
     if (is_new && p.page_texture != 0) {
         const GLuint old = p.page_texture;
         glDeleteTextures(1, &old);
@@ -346,7 +346,7 @@ void present_frame() {
     }
     if (p.page_texture == 0) create_page_texture(frame);
     draw_page(r, fw, fh);
-    // Pass 5: the bars beside or above and below a page that keeps its aspect.
+    // Last, the bars beside or above and below a page that keeps its aspect.
     draw_bars(r, ww, wh);
 
     const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
