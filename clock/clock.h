@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "screen/screen.h"
@@ -209,6 +210,11 @@ std::vector<EclipseEvent> eclipse_events(const std::vector<EclipseStop>& stops);
 // The clock program: the runtime runs it on its program thread. It never returns; it ends in
 // end_program or is parked by the runtime.
 [[noreturn]] void run_clock();
+
+// The introductory page: 29 lines printed at column 10 from the top of a cleared page; an empty
+// entry is a line break alone. The last line break scrolls the page by one row, so the texts
+// end up on rows 1 to 27 with the start prompt on row 29.
+std::span<const RtString> introduction_lines();
 
 // Clears the page and asks year, month, day and Greenwich time, with today's date at 13:00 as
 // the defaults; sets year, month, day and day_fraction.

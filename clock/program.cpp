@@ -6,14 +6,12 @@
 #include "clock/clock.h"
 #include "clock/statements.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 
 namespace {
 
-// The introductory page: 29 lines printed at column 10 from the top of a cleared page; an empty
-// entry is a line break alone. The last line break scrolls the page by one row, so the texts
-// end up on rows 1 to 27 with the start prompt on row 29.
 const RtString kIntroduction[] = {
     "",
     "Ce programme est une simulation de l'horloge astronomique située"_cp437,
@@ -49,6 +47,10 @@ const RtString kIntroduction[] = {
 constexpr std::int32_t kTextColumn = 10;
 
 }  // namespace
+
+std::span<const RtString> introduction_lines() {
+    return kIntroduction;
+}
 
 void enter_epoch(ClockState& state) {
     clear_screen(0, 0, 0);
@@ -159,14 +161,14 @@ void set_epoch(ClockState& state, float year, float month, float day, double hou
 [[noreturn]] void run_clock() {
     ClockState state;
 
-    screen_mode(12, 0, 0, 0, 0, 1);
+    screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
     end_of_statement(__LINE__);
     clear_screen(0, 0, 0);
     end_of_statement(__LINE__);
-    set_color(15, 0, 0, 1);
+    set_color(15, 0, 0, kColorForeground);
     end_of_statement(__LINE__);
 
-    for (const RtString& line : kIntroduction) {
+    for (const RtString& line : introduction_lines()) {
         if (line.empty()) {
             print_line();
         } else {

@@ -4,6 +4,7 @@
 
 #include "draw/draw.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 namespace {

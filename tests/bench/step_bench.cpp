@@ -7,6 +7,7 @@
 
 #include "clock/clock.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm::bench {
 namespace {

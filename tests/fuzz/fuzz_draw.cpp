@@ -10,6 +10,7 @@
 
 #include "draw/draw.h"
 #include "fuzz_support.h"
+#include "runtime/text.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "runtime/input.h"
+#include "runtime/text.h"
 
 namespace {
 

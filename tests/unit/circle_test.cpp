@@ -9,6 +9,7 @@
 
 #include "draw/draw.h"
 #include "pixels.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

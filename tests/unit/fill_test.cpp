@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

@@ -8,6 +8,7 @@
 
 #include "draw/draw.h"
 #include "pixels.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

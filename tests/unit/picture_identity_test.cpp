@@ -24,6 +24,7 @@
 
 #include "clock/clock.h"
 #include "draw/draw.h"
+#include "runtime/text.h"
 #include "test_random.h"
 #include "test_support.h"
 
