@@ -45,6 +45,16 @@ void print_formatted_value(const RtString& tmpl, Number x, bool line_break) {
     raise_if(error);
 }
 
+template <typename Number>
+std::int32_t print_using_raising(const RtString& tmpl, Number x, std::int32_t position,
+                                 RtString& out) {
+    if (error_pending()) return 0;
+    std::int32_t error = 0;
+    const std::int32_t next = print_using(tmpl, x, position, out, error);
+    raise_if(error);
+    return next;
+}
+
 }  // namespace
 
 BellPause& runtime_bell() {
@@ -150,19 +160,11 @@ void print_formatted(const RtString& tmpl, double x, bool line_break) {
 }
 
 std::int32_t print_using(const RtString& tmpl, float x, std::int32_t position, RtString& out) {
-    if (error_pending()) return 0;
-    std::int32_t error = 0;
-    const std::int32_t next = print_using(tmpl, x, position, out, error);
-    raise_if(error);
-    return next;
+    return print_using_raising(tmpl, x, position, out);
 }
 
 std::int32_t print_using(const RtString& tmpl, double x, std::int32_t position, RtString& out) {
-    if (error_pending()) return 0;
-    std::int32_t error = 0;
-    const std::int32_t next = print_using(tmpl, x, position, out, error);
-    raise_if(error);
-    return next;
+    return print_using_raising(tmpl, x, position, out);
 }
 
 RtString str_concat(const RtString& a, const RtString& b) {

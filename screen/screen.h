@@ -13,7 +13,7 @@
 //   This folder knows pages and nothing above them: no threads, no windows, no runtime. Every
 //   function works on the page (or PageStore) it is given; which page is the write page, the
 //   pending error, the page lock and the presentation are the caller's business (the runtime's
-//   named operations in runtime/text.h). A function that can fail returns the error number
+//   named operations of the runtime). A function that can fail returns the error number
 //   (0 none; 5 bad argument, 6 overflow, 13 type mismatch) and changes nothing when it does,
 //   unless its comment says what it left.
 //
