@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/compare.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm::cli {
 
@@ -238,7 +239,7 @@ void register_compare(CLI::App& app) {
         if (!o.plot.empty()) {
             // The plot is drawn with the clock's own primitives on a fresh headless page.
             reset_runtime();
-            screen_mode(12, 0, 0, 0, 0, 1);
+            screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
             draw_comparison(c.comparison, c.events, o.from, o.to);
             std::string error;
             if (error_pending() || !rt().pages.write_page) {

@@ -12,6 +12,7 @@
 #include "cli/compare.h"
 #include "draw/draw.h"
 #include "runtime/graphics.h"
+#include "runtime/text.h"
 #include "screen/screen.h"
 
 namespace ulm::cli {
@@ -48,8 +49,9 @@ std::int32_t colour_of(EclipseFamily family) {
 }
 
 void text_at(int row, int column, const std::string& text, std::int32_t colour) {
-    set_color(static_cast<std::uint32_t>(colour), 0, 0, 1);
-    locate(row, std::clamp(column, 1, 80 - static_cast<int>(text.size())), 0, 0, 0, 3);
+    set_color(static_cast<std::uint32_t>(colour), 0, 0, kColorForeground);
+    locate(row, std::clamp(column, 1, 80 - static_cast<int>(text.size())), 0, 0, 0,
+           kLocateRow | kLocateColumn);
     print_text(text, false);
 }
 

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "clock/clock.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm::cli {
 

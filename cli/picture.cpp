@@ -73,14 +73,9 @@ class PageCatcher final : public PromptWatcher {
     explicit PageCatcher(std::uint32_t wanted) : wanted_(wanted) {}
     void at_prompt(const ScreenImage& live, std::uint32_t number) override {
         if (number != wanted_) return;
-        page = live;
-        page.owned_pixels.assign(live.pixels,
-                                 live.pixels + static_cast<std::size_t>(live.width) * live.height);
-        page.pixels = page.owned_pixels.data();
-        page.owned_palette.assign(live.palette, live.palette + 256);
-        page.palette = page.owned_palette.data();
+        page = live.clone();
     }
-    ScreenImage page;
+    std::unique_ptr<ScreenImage> page;  // nullptr until the wanted prompt
 
   private:
     std::uint32_t wanted_;
@@ -180,7 +175,10 @@ void run_picture(const PictureOptions& options) {
     }
     if (error) throw Failure{*error};
 
-    ScreenImage& page = catcher.page;
+    if (!catcher.page) {
+        throw Failure{"the clock program was not at " + target + " when the picture was taken"};
+    }
+    ScreenImage& page = *catcher.page;
     if (page.cursor_row != kPromptRow || page.height < kPromptRow * kCellHeight) {
         throw Failure{"the clock program was not at " + target + " when the picture was taken"};
     }

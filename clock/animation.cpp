@@ -3,6 +3,7 @@
 #include "clock/clock.h"
 #include "clock/statements.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 

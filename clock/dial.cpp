@@ -7,6 +7,7 @@
 #include "draw/draw.h"
 #include "runtime/graphics.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 
@@ -99,7 +100,7 @@ void draw_hand(double diff, double length, double disk_at, double disk_radius, f
 }  // namespace
 
 void draw_sun_hand(float angle, float colour) {
-    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, 1);
+    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, kColorForeground);
     end_of_statement(__LINE__);
     const float diff = 90.0f - angle;  // formed in single: the angle arrives as a single
     draw_hand(diff, 194, 194 + 3, 6, colour, false);
@@ -138,16 +139,16 @@ void draw_draconic_hand(double angle, float colour) {
 }
 
 void draw_dial(float day, float month, float year, double day_fraction, float colour) {
-    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, 1);
+    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, kColorForeground);
     end_of_statement(__LINE__);
 
-    locate(2, 2, 0, 0, 0, 3);
+    locate(2, 2, 0, 0, 0, kLocateRow | kLocateColumn);
     end_of_statement(__LINE__);
     print_line(kAttribution);
     end_of_statement(__LINE__);
 
     // The date, '20. 3.2015'.
-    locate(3, 2, 0, 0, 0, 3);
+    locate(3, 2, 0, 0, 0, kLocateRow | kLocateColumn);
     end_of_statement(__LINE__);
     print_formatted("##", day, false);
     end_of_statement(__LINE__);
@@ -196,7 +197,7 @@ void draw_dial(float day, float month, float year, double day_fraction, float co
         const DialPoint p = dial_point(label.point);
         const float column = std::floor(80.0f * p.x / 640.0f + 0.5f);
         const float row = std::floor(30.0f * p.y / 480.0f + label.row_offset);
-        locate(integer_of(row), integer_of(column), 0, 0, 0, 3);
+        locate(integer_of(row), integer_of(column), 0, 0, 0, kLocateRow | kLocateColumn);
         end_of_statement(__LINE__);
         print_line(RtString(label.text));
         end_of_statement(__LINE__);

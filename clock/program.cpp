@@ -7,6 +7,7 @@
 #include "clock/clock.h"
 #include "clock/statements.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 
@@ -160,14 +161,14 @@ void set_epoch(ClockState& state, float year, float month, float day, double hou
 [[noreturn]] void run_clock() {
     ClockState state;
 
-    screen_mode(12, 0, 0, 0, 0, 1);
+    screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
     end_of_statement(__LINE__);
     clear_screen(0, 0, 0);
     end_of_statement(__LINE__);
-    set_color(15, 0, 0, 1);
+    set_color(15, 0, 0, kColorForeground);
     end_of_statement(__LINE__);
 
-    for (const RtString& line : kIntroduction) {
+    for (const RtString& line : introduction_lines()) {
         if (line.empty()) {
             print_line();
         } else {

@@ -1,12 +1,14 @@
 // The recurring statement shapes of the clock program (private to clock/).
 #pragma once
 
+#include "runtime/input.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 
 inline void locate_at(std::int32_t row, std::int32_t column) {
-    locate(row, column, 0, 0, 0, 3);
+    locate(row, column, 0, 0, 0, kLocateRow | kLocateColumn);
 }
 
 // A prompt: its items through fit_text, then "? " printed directly, then the line input with

@@ -6,16 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 
 #include "runtime/platform.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
-
-std::array<TypeCode, kMaxInputFields + 1> input_types{};
-std::array<InputTarget, kMaxInputFields + 1> input_targets{};
 
 namespace {
 
@@ -42,18 +41,8 @@ bool check_prefixed(const RtString& t, int base, std::size_t max_digits, float& 
     if (base == 8 && digits == 22 && t[2] > '1') return false;  // would need more than 64 bits
     std::uint64_t v = 0;
     for (std::size_t i = 2; i < t.size(); ++i) {
-        const char c = t[i];
-        int d;
-        if (is_digit(c)) {
-            d = c - '0';
-        } else if (c >= 'A' && c <= 'F') {
-            d = c - 'A' + 10;
-        } else if (c >= 'a' && c <= 'f') {
-            d = c - 'a' + 10;
-        } else {
-            return false;
-        }
-        if (d >= base) return false;
+        const int d = digit_value(t[i], base);
+        if (d < 0) return false;
         v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
     }
     value = static_cast<float>(v);
@@ -170,45 +159,30 @@ bool check_decimal(const RtString& t, float& value) {
 }
 
 // Which kind of variable a field goes into; false for a type code or target we cannot serve.
-bool field_is_valid(int f) {
-    if (input_types[f] == kTypeSingle) {
-        auto* p = std::get_if<float*>(&input_targets[f]);
+bool field_is_valid(const InputState& input, int f) {
+    if (input.types[f] == kTypeSingle) {
+        auto* p = std::get_if<float*>(&input.targets[f]);
         return p && *p;
     }
-    if (input_types[f] == kTypeString) {
-        auto* p = std::get_if<RtString*>(&input_targets[f]);
+    if (input.types[f] == kTypeString) {
+        auto* p = std::get_if<RtString*>(&input.targets[f]);
         return p && *p;
     }
     return false;
 }
 
-void reset_field(int f) {
-    if (input_types[f] == kTypeSingle) {
-        *std::get<float*>(input_targets[f]) = 0.0f;
+void reset_field(InputState& input, int f) {
+    if (input.types[f] == kTypeSingle) {
+        *std::get<float*>(input.targets[f]) = 0.0f;
     } else {
-        std::get<RtString*>(input_targets[f])->clear();
+        std::get<RtString*>(input.targets[f])->clear();
     }
-}
-
-std::size_t pixel_bytes(const ScreenImage& page) {
-    return static_cast<std::size_t>(page.width) * page.height * page.bytes_per_pixel;
-}
-
-// A private copy of `page` (fields, pixels and palette); throws std::bad_alloc.
-void copy_page(const ScreenImage& page, ScreenImage& copy) {
-    copy = page;
-    copy.owned_pixels.assign(page.pixels, page.pixels + pixel_bytes(page));
-    copy.pixels = copy.owned_pixels.data();
-    if (page.palette) {
-        copy.owned_palette.assign(page.palette, page.palette + 256);
-        copy.palette = copy.owned_palette.data();
-    }
-    copy.image_flags = kOwnsPalette | kOwnsPixels;
 }
 
 class LineEditor {
   public:
-    LineEditor(std::int32_t count, ScreenImage& page) : count_(count), page_(page) {}
+    LineEditor(std::int32_t count, ScreenImage& page, InputState& input)
+        : count_(count), page_(page), input_(input) {}
 
     // Steps of one input; returns false when the program is being stopped.
     bool run();
@@ -223,8 +197,9 @@ class LineEditor {
 
     const std::int32_t count_;
     ScreenImage& page_;
-    ScreenImage snapshot_;
-    ScreenImage scratch_;
+    InputState& input_;
+    std::unique_ptr<ScreenImage> snapshot_;  // the page as the input found it
+    std::unique_ptr<ScreenImage> scratch_;   // where a take-back repaints
     std::int16_t saved_col_ = 0, saved_row_ = 0;
     std::uint8_t saved_wrap_ = 0;
     RtString candidate_, accepted_, field_;
@@ -234,12 +209,12 @@ class LineEditor {
 
 void LineEditor::make_copies() {
     try {
-        copy_page(page_, snapshot_);
+        snapshot_ = page_.clone();
     } catch (const std::bad_alloc&) {
         raise_error(516);
     }
     try {
-        copy_page(page_, scratch_);
+        scratch_ = page_.clone();
     } catch (const std::bad_alloc&) {
         raise_error(517);
     }
@@ -259,34 +234,34 @@ bool LineEditor::run() {
         const int k = wait_for_key();
         if (k < 0) return false;
         switch (k) {
-            case 13:
+            case kKeyEnter:
                 return true;
-            case 8:
+            case kKeyBackspace:
                 take_back();
                 break;
-            case 7: {
+            case kKeyBell: {
                 // The bell prints nothing; it must not use up a cursor held on the last column,
                 // or the page would no longer be the snapshot plus the line.
                 const std::uint8_t held = page_.pending_wrap;
                 page_.pending_wrap = 0;
-                print_text(RtString(1, '\a'), false);
+                print_text(page_, RtString(1, static_cast<char>(kKeyBell)), false, runtime_bell());
                 page_.pending_wrap = held;
                 break;
             }
-            case 9:
+            case kKeyTab:
                 pending_spaces_ = 8 - static_cast<int>(accepted_.size() % 8);
                 break;
-            case 10:
-            case 11:
-            case 12:
-            case 28:
-            case 29:
-            case 30:
-            case 31:
+            case control::kLineFeed:
+            case control::kHome:
+            case control::kFormFeed:
+            case control::kCursorRight:
+            case control::kCursorLeft:
+            case control::kCursorUp:
+            case control::kCursorDown:
                 break;
             default:
                 accepted_.push_back(static_cast<char>(k));
-                print_text(RtString(1, static_cast<char>(k)), false);
+                print_text(page_, RtString(1, static_cast<char>(k)), false, runtime_bell());
                 candidate_ = accepted_;
                 break;
         }
@@ -316,11 +291,11 @@ bool LineEditor::check_line() {
             at_field_start = false;
         }
     }
-    if (input_types[f] == kTypeString) {
-        *std::get<RtString*>(input_targets[f]) = field_;
+    if (input_.types[f] == kTypeString) {
+        *std::get<RtString*>(input_.targets[f]) = field_;
         return true;
     }
-    return check_single_field(field_, *std::get<float*>(input_targets[f]));
+    return check_single_field(field_, *std::get<float*>(input_.targets[f]));
 }
 
 // Removes the last character of the candidate line and repaints the page as the snapshot plus
@@ -328,50 +303,40 @@ bool LineEditor::check_line() {
 void LineEditor::take_back() {
     if (candidate_.empty()) return;
     candidate_.pop_back();
-    std::memcpy(scratch_.pixels, snapshot_.pixels, pixel_bytes(page_));
-    scratch_.cursor_col = saved_col_;
-    scratch_.cursor_row = saved_row_;
-    scratch_.pending_wrap = saved_wrap_;
+    ScreenImage& scratch = *scratch_;
+    std::memcpy(scratch.pixels, snapshot_->pixels, page_.pixel_bytes());
+    scratch.cursor_col = saved_col_;
+    scratch.cursor_row = saved_row_;
+    scratch.pending_wrap = saved_wrap_;
 
-    PageStore& pages = rt().pages;
-    ScreenImage* const real = pages.write_page;
-    pages.write_page = &scratch_;
-    for (const char c : candidate_) print_text(RtString(1, c), false);
-    pages.write_page = real;
+    // The line never holds a bell (that key is not added), so nothing here pauses.
+    for (const char c : candidate_) print_text(scratch, RtString(1, c), false, runtime_bell());
 
-    std::memcpy(page_.pixels, scratch_.pixels, pixel_bytes(page_));
-    page_.cursor_col = scratch_.cursor_col;
-    page_.cursor_row = scratch_.cursor_row;
+    std::memcpy(page_.pixels, scratch.pixels, page_.pixel_bytes());
+    page_.cursor_col = scratch.cursor_col;
+    page_.cursor_row = scratch.cursor_row;
     // The held-cursor state belongs with the cursor position: a take-back across column 80
     // must leave the next character where the repaint puts it.
-    page_.pending_wrap = scratch_.pending_wrap;
+    page_.pending_wrap = scratch.pending_wrap;
 }
 
 bool LineEditor::cursor_blinks() const {
     return page_.font > 31 || page_.mode == 32 || page_.mode == 256;
 }
 
-// XORs the cursor cell with the foreground colour; a second call restores it.
+// XORs the cursor cell with the foreground colour; a second call restores it. Graphics pages
+// only (one byte a pixel): a character page shows no drawn cursor.
 void LineEditor::toggle_cursor() {
     ScreenImage& p = page_;
-    int cell_w = font_width(p.font);
-    int cell_h = font_height(p.font);
-    if (cell_w == 0) cell_w = 1;
-    if (cell_h == 0) cell_h = 1;
+    const int cell_w = p.cell_width();
+    const int cell_h = p.cell_height();
     const int w = cursor_blinks() ? 1 : cell_w;
     const int x0 = (p.cursor_col - 1) * cell_w;
     const int y0 = (p.cursor_row - 1) * cell_h;
     for (int y = std::max(y0, 0); y < y0 + cell_h && y < p.height; ++y) {
         for (int x = std::max(x0, 0); x < x0 + w && x < p.width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * p.width + x;
-            if (p.bytes_per_pixel == 1) {
-                p.pixels[i] = static_cast<std::uint8_t>((p.pixels[i] ^ p.fg_color) & p.color_mask);
-            } else if (p.bytes_per_pixel == 4) {
-                std::uint32_t v;
-                std::memcpy(&v, p.pixels + i * 4, 4);
-                v ^= p.fg_color;
-                std::memcpy(p.pixels + i * 4, &v, 4);
-            }
+            p.pixels[i] = static_cast<std::uint8_t>((p.pixels[i] ^ p.fg_color) & p.color_mask);
         }
     }
     cursor_shown_ = !cursor_shown_;
@@ -411,15 +376,13 @@ bool check_single_field(const RtString& text, float& value) {
     if (text.empty()) return true;
     if (text[0] == '&') {
         if (text.size() == 1) return true;
-        switch (text[1]) {
-            case 'H':
-            case 'h':
+        // At most the digits of 64 bits: 16 hexadecimal, 22 octal, 64 binary.
+        switch (radix_of_letter(text[1])) {
+            case 16:
                 return check_prefixed(text, 16, 16, value);
-            case 'O':
-            case 'o':
+            case 8:
                 return check_prefixed(text, 8, 22, value);
-            case 'B':
-            case 'b':
+            case 2:
                 return check_prefixed(text, 2, 64, value);
             default:
                 break;  // not a prefixed number: the decimal test refuses the "&"
@@ -434,7 +397,7 @@ void input_fields(std::int32_t count, bool line_break) {
     ScreenImage* const page = r.pages.write_page;
     if (!page || !page->pixels) return;
     bool valid = count >= 1 && count <= kMaxInputFields;
-    for (int f = 1; valid && f <= count; ++f) valid = field_is_valid(f);
+    for (int f = 1; valid && f <= count; ++f) valid = field_is_valid(r.input, f);
     if (!valid) {
         raise_error(5);
         return;
@@ -446,11 +409,11 @@ void input_fields(std::int32_t count, bool line_break) {
     r.pages.read_page = page;
 
     {
-        LineEditor editor(count, *page);
+        LineEditor editor(count, *page, r.input);
         editor.make_copies();
         const std::uint8_t saved_cursor_visible = page->cursor_visible;
         page->cursor_visible = 1;
-        for (int f = 1; f <= count; ++f) reset_field(f);
+        for (int f = 1; f <= count; ++f) reset_field(r.input, f);
 
         // The prompt is on the page and no key has been taken yet: the moment a host that
         // drives the program waits for.
@@ -464,7 +427,7 @@ void input_fields(std::int32_t count, bool line_break) {
         // A stop request leaves everything as it is: the caller parks the program thread.
         if (!editor.run()) return;
 
-        if (line_break) print_text(RtString(), true);
+        if (line_break) print_text(*page, RtString(), true, runtime_bell());
         page->cursor_visible = saved_cursor_visible;
     }
     r.pages.read_page = saved_read_page;
@@ -483,10 +446,11 @@ void input_fields(std::int32_t count, bool line_break) {
 
 namespace {
 void input_one(TypeCode type, InputTarget target) {
-    input_types[1] = type;
-    input_targets[1] = target;
+    InputState& input = rt().input;
+    input.types[1] = type;
+    input.targets[1] = target;
     input_fields(1, true);
-    input_targets[1] = std::monostate{};
+    input.targets[1] = std::monostate{};
     if (rt().life.stop_program.load(std::memory_order_acquire)) park_program_thread();
 }
 }  // namespace

@@ -1,14 +1,15 @@
 // The line-input editor: the runtime's answer to every question the clock asks.
 //
-// The caller prints its prompt (and the "? "), fills input_types / input_targets from index 1
-// and calls input_fields. The user types at the text cursor; every key that changes the line
-// re-checks the whole line against the fields' types, and a character that would make it
+// The caller prints its prompt (and the "? "), fills rt().input.types / rt().input.targets from
+// index 1 and calls input_fields. The user types at the text cursor; every key that changes the
+// line re-checks the whole line against the fields' types, and a character that would make it
 // invalid is taken back at once by repainting the page from a snapshot taken when the input
 // began. So the page always shows that snapshot plus the accepted line, and the variables
 // always hold the values of the accepted line. Enter ends the input.
 //
 // Threads: program thread only. Keys come from the KeyBuffer (read_key); the echo goes through
-// print_text, so wrapping and scrolling follow the page's rules. frame_thread keeps building
+// the text core's print_text on the write page, so wrapping and scrolling follow the page's
+// rules. frame_thread keeps building
 // frames while the user types (auto_display is 1 during the call) and may show a repaint half
 // done for one frame.
 //
@@ -35,11 +36,20 @@ inline constexpr TypeCode kTypeString = 1073741824;  // bit 30
 // The variable one field goes into: a single-precision number or a string.
 using InputTarget = std::variant<std::monostate, float*, RtString*>;
 
-// The field tables, indexed from 1 (entry 0 is unused). Filled by the caller before each call;
-// program thread only.
+// The field tables, indexed from 1 (entry 0 is unused); the Runtime owns them as rt().input.
+// Filled by the caller before each call; program thread only.
 inline constexpr int kMaxInputFields = 16;
-extern std::array<TypeCode, kMaxInputFields + 1> input_types;
-extern std::array<InputTarget, kMaxInputFields + 1> input_targets;
+struct InputState {
+    std::array<TypeCode, kMaxInputFields + 1> types{};
+    std::array<InputTarget, kMaxInputFields + 1> targets{};
+};
+
+// Keys the editor reads as one byte and treats specially; the others of 7 to 31 that share a
+// control byte's code (line feed, home, form feed, the cursor keys) change nothing.
+inline constexpr std::uint8_t kKeyEnter = control::kCarriageReturn;
+inline constexpr std::uint8_t kKeyBackspace = control::kBackspace;
+inline constexpr std::uint8_t kKeyTab = control::kTab;
+inline constexpr std::uint8_t kKeyBell = control::kBell;
 
 // Edits one line into `count` fields (1 to kMaxInputFields; every field's type code must be one
 // of the two above and its target of the matching kind, else error 5 and nothing changes).

@@ -18,6 +18,7 @@
 #include "present/present.h"
 #include "runtime/platform.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 

@@ -1,9 +1,10 @@
-// Input and program lifecycle: the runtime's shared state and the services of subsystem 4.
+// The runtime: its shared state and the services around the program (errors, the statement
+// boundary, time).
 //
 // Owns
 //   - Runtime, the one instance of all shared state, grouped by subsystem: lifecycle flags,
 //     errors, pages (screen/), the drawing's state (draw/), frames (present/), keyboard,
-//     prompts, time base and low_memory.
+//     prompts, the line input's field tables, time base and low_memory.
 //     rt() is the process's instance; reset_runtime() makes a fresh one (tests, start-up).
 //   - raise_error / error_message / show_error_dialog, the statement boundary (statement_hook),
 //     the time base and date_text. Start-up, threads, keyboard and line input are declared in
@@ -28,6 +29,7 @@
 
 #include "draw/draw.h"
 #include "present/present.h"
+#include "runtime/input.h"
 #include "runtime/lifecycle.h"
 #include "runtime/platform.h"
 #include "screen/screen.h"
@@ -116,6 +118,7 @@ struct Runtime {
     PresentState present;
     KeyboardState keyboard;
     PromptState prompts;
+    InputState input;
     TimeBase time;
     ProcessInfo process;
     std::vector<std::uint8_t> low_memory = std::vector<std::uint8_t>(lowmem::kSize, 0);
@@ -184,5 +187,4 @@ using ExitHandler = void (*)(int code);
 void set_exit_handler(ExitHandler handler);
 }  // namespace ulm
 
-#include "runtime/input.h"
 #include "runtime/keyboard.h"

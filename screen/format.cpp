@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 
-#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace ulm {
@@ -383,10 +382,10 @@ std::string format_exponential(DigitRecord rec, const Field& f, char letter) {
 }
 
 std::int32_t print_using_value(const RtString& tmpl, double x, std::int32_t position, RtString& out,
-                               char letter) {
-    if (error_pending()) return 0;
+                               char letter, std::int32_t& error) {
+    error = 0;
     if (!std::isfinite(x)) {
-        raise_error(5);
+        error = 5;
         return 0;
     }
     const DigitRecord rec = digit_record(x);
@@ -400,7 +399,7 @@ std::int32_t print_using_value(const RtString& tmpl, double x, std::int32_t posi
         if (p >= size) {
             if (placed) return 0;
             if (from_start) {
-                raise_error(5);  // the template has no field at all
+                error = 5;  // the template has no field at all
                 return 0;
             }
             p = 0;
@@ -417,7 +416,7 @@ std::int32_t print_using_value(const RtString& tmpl, double x, std::int32_t posi
         }
         if (string_field_at(tmpl, p)) {
             if (placed) return static_cast<std::int32_t>(p);
-            raise_error(13);
+            error = 13;
             return 0;
         }
         if (tmpl[p] == '_' && p + 1 < size) ++p;
@@ -436,12 +435,14 @@ RtString number_to_text_double(double x) {
     return short_text(x, kDoubleForm);
 }
 
-std::int32_t print_using(const RtString& tmpl, float x, std::int32_t position, RtString& out) {
-    return print_using_value(tmpl, static_cast<double>(x), position, out, 'E');
+std::int32_t print_using(const RtString& tmpl, float x, std::int32_t position, RtString& out,
+                         std::int32_t& error) {
+    return print_using_value(tmpl, static_cast<double>(x), position, out, 'E', error);
 }
 
-std::int32_t print_using(const RtString& tmpl, double x, std::int32_t position, RtString& out) {
-    return print_using_value(tmpl, x, position, out, 'D');
+std::int32_t print_using(const RtString& tmpl, double x, std::int32_t position, RtString& out,
+                         std::int32_t& error) {
+    return print_using_value(tmpl, x, position, out, 'D', error);
 }
 
 }  // namespace ulm

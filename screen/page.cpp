@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "present/present.h"
-#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace ulm {
@@ -79,9 +77,8 @@ void init_graphics_fields(ScreenImage& page, std::uint16_t mode, std::uint16_t w
     restore_palette(page);
 }
 
-void release_all_pages() {
-    PageStore& store = rt().pages;
-    for (auto& [page_number, handle] : store.page_table) release_image(handle);
+void release_all_pages(PageStore& store) {
+    for (auto& [page_number, handle] : store.page_table) release_image(store, handle);
     store.page_table.clear();
     store.display_page = store.write_page = store.read_page = nullptr;
 }
@@ -108,20 +105,46 @@ const std::uint8_t* glyph_pixels(std::uint32_t font, std::uint8_t code) {
     }
 }
 
+std::size_t ScreenImage::pixel_bytes() const {
+    return static_cast<std::size_t>(width) * height * bytes_per_pixel;
+}
+
+std::unique_ptr<ScreenImage> ScreenImage::clone() const {
+    auto copy = std::make_unique<ScreenImage>();
+    static_cast<PageFields&>(*copy) = *this;
+    if (pixels) {
+        copy->owned_pixels.assign(pixels, pixels + pixel_bytes());
+        copy->pixels = copy->owned_pixels.data();
+    }
+    if (palette) {
+        copy->owned_palette.assign(palette, palette + 256);
+        copy->palette = copy->owned_palette.data();
+    }
+    copy->image_flags = kOwnsPalette | kOwnsPixels;
+    return copy;
+}
+
+int ScreenImage::cell_width() const {
+    if (is_text) return 1;
+    const int w = font_width(font);
+    return w > 0 ? w : 8;
+}
+
+int ScreenImage::cell_height() const {
+    if (is_text) return 1;
+    const int h = font_height(font);
+    return h > 0 ? h : 16;
+}
+
 int ScreenImage::text_columns() const {
-    if (is_text) return width;
-    int w = font_width(font);
-    return w > 0 ? width / w : 0;
+    return width / cell_width();
 }
 
 int ScreenImage::text_rows() const {
-    if (is_text) return height;
-    int h = font_height(font);
-    return h > 0 ? height / h : 0;
+    return height / cell_height();
 }
 
-ScreenImage* new_image(std::int32_t* handle_out) {
-    PageStore& store = rt().pages;
+ScreenImage* new_image(PageStore& store, std::int32_t* handle_out) {
     std::int32_t handle;
     if (!store.free_handles.empty()) {
         handle = store.free_handles.back();
@@ -135,8 +158,7 @@ ScreenImage* new_image(std::int32_t* handle_out) {
     return store.image_registry[handle - 1].get();
 }
 
-void release_image(std::int32_t handle) {
-    PageStore& store = rt().pages;
+void release_image(PageStore& store, std::int32_t handle) {
     if (handle <= 0 || handle > static_cast<std::int32_t>(store.image_registry.size())) return;
     auto& slot = store.image_registry[handle - 1];
     if (!slot || !slot->valid) return;
@@ -171,11 +193,10 @@ void select_font(std::uint32_t font, ScreenImage& page) {
     page.bottom_row = static_cast<std::int16_t>(std::max(1, page.text_rows() - 1));
 }
 
-void create_text_mode_page() {
-    PageStore& store = rt().pages;
-    release_all_pages();
+void create_text_mode_page(PageStore& store) {
+    release_all_pages(store);
     std::int32_t handle = 0;
-    ScreenImage& page = *new_image(&handle);
+    ScreenImage& page = *new_image(store, &handle);
     page.valid = 1;
     page.is_text = 1;
     page.width = 80;
@@ -205,80 +226,73 @@ void create_text_mode_page() {
     store.display_page = store.write_page = store.read_page = &page;
 }
 
-void screen_mode(std::int32_t mode, std::int32_t /*color_switch*/, std::int32_t /*active_page*/,
-                 std::int32_t /*visual_page*/, std::int32_t /*spare*/, std::uint32_t passed) {
-    if (error_pending()) return;
-    if ((passed & 1) == 0) return;  // only the mode switch itself is part of this system
+bool screen_mode_replaces_pages(const PageStore& store, std::int32_t mode, std::uint32_t passed,
+                                std::int32_t& error) {
+    error = 0;
+    if ((passed & kScreenModeMode) == 0) return false;
     if (mode < 0 || (mode >= 3 && mode <= 6) || mode > 13) {
         // Negative modes would select an image handle as the screen; no program here does that.
-        raise_error(5);
-        return;
+        error = 5;
+        return false;
     }
     if (mode != 12 && mode != 0) {
         // Modes 1, 2 and 7 to 11, 13 exist on the emulated card but not in this runtime.
-        raise_error(5);
-        return;
+        error = 5;
+        return false;
     }
-    PageStore& store = rt().pages;
-    auto zero = store.page_table.find(0);
-    if (zero != store.page_table.end() && store.display_page &&
-        store.display_page->mode == static_cast<std::uint16_t>(mode)) {
-        return;  // the mode in force: nothing changes
-    }
+    const bool has_page_zero = store.page_table.find(0) != store.page_table.end();
+    // The mode in force: nothing changes.
+    return !(has_page_zero && store.display_page &&
+             store.display_page->mode == static_cast<std::uint16_t>(mode));
+}
 
-    acquire_page_lock();
+std::int32_t screen_mode(PageStore& store, std::int32_t mode, std::uint32_t passed) {
+    std::int32_t error = 0;
+    if (!screen_mode_replaces_pages(store, mode, passed, error)) return error;
     int old_columns = 0, old_rows = 0;
     if (store.display_page) {
         old_columns = store.display_page->text_columns();
         old_rows = store.display_page->text_rows();
     }
     if (mode == 0) {
-        create_text_mode_page();
-    } else {
-        release_all_pages();
-        std::int32_t handle = 0;
-        ScreenImage& page = *new_image(&handle);
-        init_graphics_fields(page, 12, 640, 480);
-        if (old_columns == 80 && old_rows == 60) select_font(8, page);
-        page.image_flags |= kScreenPage;
-        store.page_table[0] = handle;
-        store.display_page = store.write_page = store.read_page = &page;
-        page.turn_angle = 0.0;
-        page.turn_scale = 1.0;
+        create_text_mode_page(store);
+        return 0;
     }
-    page_replaced(rt().present);
-    release_page_lock();
+    release_all_pages(store);
+    std::int32_t handle = 0;
+    ScreenImage& page = *new_image(store, &handle);
+    init_graphics_fields(page, 12, 640, 480);
+    // A screen of 80 x 60 text cells keeps its small font across the switch.
+    if (old_columns == 80 && old_rows == 60) select_font(8, page);
+    page.image_flags |= kScreenPage;
+    store.page_table[0] = handle;
+    store.display_page = store.write_page = store.read_page = &page;
+    page.turn_angle = 0.0;
+    page.turn_scale = 1.0;
+    return 0;
 }
 
-void set_color(std::uint32_t fg, std::uint32_t bg, std::uint32_t border, std::uint32_t passed) {
-    if (error_pending() || passed == 0) return;
-    ScreenImage* page = rt().pages.write_page;
-    if (!page) return;
-    if ((passed & 4) != 0 || ((passed & 1) != 0 && fg > 15) || ((passed & 2) != 0 && bg > 15)) {
-        raise_error(5);
-        return;
+std::int32_t set_color(ScreenImage& page, std::uint32_t fg, std::uint32_t bg, std::uint32_t border,
+                       std::uint32_t passed) {
+    (void)border;  // a border colour is refused whatever its value
+    if (passed == 0) return 0;
+    if ((passed & kColorBorder) != 0 || ((passed & kColorForeground) != 0 && fg > 15) ||
+        ((passed & kColorBackground) != 0 && bg > 15)) {
+        return 5;
     }
-    if (passed & 1) page->fg_color = fg;
-    if (passed & 2) page->bg_color = bg;
+    if (passed & kColorForeground) page.fg_color = fg;
+    if (passed & kColorBackground) page.bg_color = bg;
+    return 0;
 }
 
-void clear_screen(std::int32_t method, std::uint32_t fill, std::uint32_t passed) {
-    if (error_pending()) return;
-    ScreenImage* page_ptr = rt().pages.write_page;
-    if (!page_ptr) return;
-    ScreenImage& page = *page_ptr;
+std::int32_t clear_screen(ScreenImage& page, std::int32_t method, std::uint32_t fill,
+                          std::uint32_t passed) {
     std::uint32_t value = page.bg_color;
-    if (passed & 2) {
-        if (fill > page.color_mask) {
-            raise_error(5);
-            return;
-        }
+    if (passed & kClearFill) {
+        if (fill > page.color_mask) return 5;
         value = fill;
     }
-    if ((passed & 1) && (method < 0 || method > 2)) {
-        raise_error(5);
-        return;
-    }
+    if ((passed & kClearMethod) && (method < 0 || method > 2)) return 5;
     const std::uint8_t byte = static_cast<std::uint8_t>(value & page.color_mask);
     page.cursor_col = 1;
     page.cursor_row = page.top_row;
@@ -291,7 +305,7 @@ void clear_screen(std::int32_t method, std::uint32_t fill, std::uint32_t passed)
             page.pixels[i] = 32;
             page.pixels[i + 1] = static_cast<std::uint8_t>((page.bg_color << 4) | page.fg_color);
         }
-        return;
+        return 0;
     }
 
     auto fill_rect = [&](int x1, int y1, int x2, int y2) {
@@ -300,13 +314,13 @@ void clear_screen(std::int32_t method, std::uint32_t fill, std::uint32_t passed)
                         static_cast<std::size_t>(x2 - x1 + 1));
         }
     };
-    const int explicit_method = (passed & 1) ? method : -1;
+    const int explicit_method = (passed & kClearMethod) ? method : -1;
     if (explicit_method == 2) {
         int cell_h = font_height(page.font);
         int y1 = (page.top_row - 1) * cell_h;
         int y2 = std::min<int>(page.bottom_row * cell_h, page.height) - 1;
         if (y2 >= y1) fill_rect(0, y1, page.width - 1, y2);
-        return;
+        return 0;
     }
     const bool whole = explicit_method == 0 || (explicit_method == -1 && page.coord_mode == 0) ||
                        (explicit_method == 1 && page.coord_mode == 0);
@@ -323,6 +337,7 @@ void clear_screen(std::int32_t method, std::uint32_t fill, std::uint32_t passed)
     }
     page.last_x = cx;
     page.last_y = cy;
+    return 0;
 }
 
 }  // namespace ulm

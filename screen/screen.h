@@ -5,21 +5,28 @@
 //     cursor, print window, colours, graphics viewport and graphics cursor.
 //   - The page store: image_registry, page_table and the three page roles display_page,
 //     write_page and read_page (all page 0 after screen_mode 12).
-//   - Text output (print_text, fit_text, tab_to, locate), number formatting (number_to_text,
-//     print_using) and the byte-string operations (RtString, str_*, text_to_number, rounding).
+//   - The text core (print_text, fit_text, tab_to, locate, new_line), colours and clearing, the
+//     mode switch, number formatting (number_to_text, print_using) and the byte-string
+//     operations (RtString, str_*, text_to_number, rounding), and writing a page as a PNG.
+//
+// Pages only
+//   This folder knows pages and nothing above them: no threads, no windows, no runtime. Every
+//   function works on the page (or PageStore) it is given; which page is the write page, the
+//   pending error, the page lock and the presentation are the caller's business (the runtime's
+//   named operations of the runtime). A function that can fail returns the error number
+//   (0 none; 5 bad argument, 6 overflow, 13 type mismatch) and changes nothing when it does,
+//   unless its comment says what it left.
 //
 // Threads
-//   Every operation here runs on the program thread only. frame_thread reads the display
-//   page's pixels and palette WITHOUT a lock while the program thread writes them: a frame may
-//   show a page half-way through an update, and the next frame shows the finished state. Only a
-//   change of the display page's identity or size (screen_mode) takes page_lock.
-//
-// Errors
-//   Operations test pending_error first and do nothing while it is set; bad arguments raise
-//   error 5 (or 6, 13) through raise_error before anything changes.
+//   A page belongs to the thread that writes it (the program thread for the screen's pages).
+//   frame_thread reads the display page's pixels and palette WITHOUT a lock while the program
+//   thread writes them: a frame may show a page half-way through an update, and the next frame
+//   shows the finished state. Replacing the display page (screen_mode) is done by the caller
+//   under the page lock.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,9 +59,29 @@ int font_height(std::uint32_t font);
 const std::uint8_t* glyph_pixels(std::uint32_t font, std::uint8_t code);
 
 // ---------------------------------------------------------------------------------------------
+// Control bytes: what print_text does instead of drawing a glyph, and the keys of the line
+// editor that share their codes.
+// ---------------------------------------------------------------------------------------------
+namespace control {
+inline constexpr std::uint8_t kBell = 7;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kHome = 11;
+inline constexpr std::uint8_t kFormFeed = 12;
+inline constexpr std::uint8_t kCarriageReturn = 13;
+inline constexpr std::uint8_t kCursorRight = 28;
+inline constexpr std::uint8_t kCursorLeft = 29;
+inline constexpr std::uint8_t kCursorUp = 30;
+inline constexpr std::uint8_t kCursorDown = 31;
+}  // namespace control
+
+// ---------------------------------------------------------------------------------------------
 // The page record
 // ---------------------------------------------------------------------------------------------
-struct ScreenImage {
+// The fields of a page, plain data that may be copied as a whole (pixels and palette are only
+// pointers here).
+struct PageFields {
     std::uint8_t valid = 0;
     std::uint8_t is_text = 0;
     std::uint8_t is_console = 0;
@@ -93,12 +120,30 @@ struct ScreenImage {
     float window_x1 = 0, window_y1 = 0, window_x2 = 0, window_y2 = 0;
     double turn_angle = 0.0;
     double turn_scale = 1.0;
+};
+
+// Not copyable: pixels and palette point into the page's own vectors, so a member-wise copy
+// would share the original's buffers. clone() makes the true copy; pages live behind pointers.
+struct ScreenImage : PageFields {
+    ScreenImage() = default;
+    ScreenImage(const ScreenImage&) = delete;
+    ScreenImage& operator=(const ScreenImage&) = delete;
 
     // Storage behind the pointers above (the page owns its buffers when the flags say so).
     std::vector<std::uint8_t> owned_pixels;
     std::vector<std::uint32_t> owned_palette;
 
-    int text_columns() const;  // width / cell width (or width for a character page)
+    // Every field, with pixels and palette copied into the clone's own buffers; the clone owns
+    // both and is no screen page (no page table lists it). Throws std::bad_alloc.
+    std::unique_ptr<ScreenImage> clone() const;
+    // Bytes of the pixel buffer: width x height x bytes_per_pixel.
+    std::size_t pixel_bytes() const;
+
+    // The text grid. A cell is one unit on a character page and the font's cell in pixels on a
+    // graphics page; a font without a built-in size (never loaded here) counts as 8 x 16.
+    int cell_width() const;
+    int cell_height() const;
+    int text_columns() const;
     int text_rows() const;
 };
 
@@ -120,67 +165,77 @@ struct PageStore {
 // ---------------------------------------------------------------------------------------------
 // Page model (screen/page.cpp)
 // ---------------------------------------------------------------------------------------------
-// passed: bit 0 mode, bit 2 active page, bit 3 visual page.
-void screen_mode(std::int32_t mode, std::int32_t color_switch, std::int32_t active_page,
-                 std::int32_t visual_page, std::int32_t spare, std::uint32_t passed);
-// passed: bit 0 fg, bit 1 bg, bit 2 border.
-void set_color(std::uint32_t fg, std::uint32_t bg, std::uint32_t border, std::uint32_t passed);
-// passed: bit 0 method, bit 1 fill.
-void clear_screen(std::int32_t method, std::uint32_t fill, std::uint32_t passed);
+// `passed` of screen_mode: which arguments the statement gave.
+inline constexpr std::uint32_t kScreenModeMode = 1u << 0;
+inline constexpr std::uint32_t kScreenModeColorSwitch = 1u << 1;
+inline constexpr std::uint32_t kScreenModeActivePage = 1u << 2;
+inline constexpr std::uint32_t kScreenModeVisualPage = 1u << 3;
+// Only the mode switch itself is part of this system: modes 0 and 12 (else error 5). Whether
+// screen_mode would replace the pages (false for the mode in force or a mode not passed); the
+// error it would return goes to `error`.
+bool screen_mode_replaces_pages(const PageStore& store, std::int32_t mode, std::uint32_t passed,
+                                std::int32_t& error);
+// Replaces every page by a fresh page 0 of the mode (all three roles point at it). The caller
+// holds the page lock while the display page changes.
+[[nodiscard]] std::int32_t screen_mode(PageStore& store, std::int32_t mode, std::uint32_t passed);
+
+// `passed` of set_color.
+inline constexpr std::uint32_t kColorForeground = 1u << 0;
+inline constexpr std::uint32_t kColorBackground = 1u << 1;
+inline constexpr std::uint32_t kColorBorder = 1u << 2;
+[[nodiscard]] std::int32_t set_color(ScreenImage& page, std::uint32_t fg, std::uint32_t bg,
+                                     std::uint32_t border, std::uint32_t passed);
+
+// `passed` of clear_screen.
+inline constexpr std::uint32_t kClearMethod = 1u << 0;
+inline constexpr std::uint32_t kClearFill = 1u << 1;
+[[nodiscard]] std::int32_t clear_screen(ScreenImage& page, std::int32_t method, std::uint32_t fill,
+                                        std::uint32_t passed);
 void restore_palette(ScreenImage& page);
 void select_font(std::uint32_t font, ScreenImage& page);
 
-// Creates page 0 in text mode 0 at start-up (80 x 25 cells, colour 7 on 0).
-void create_text_mode_page();
-ScreenImage* new_image(std::int32_t* handle_out);
-void release_image(std::int32_t handle);
+// Replaces every page by page 0 in text mode 0 (80 x 25 cells, colour 7 on 0), as at start-up.
+void create_text_mode_page(PageStore& store);
+ScreenImage* new_image(PageStore& store, std::int32_t* handle_out);
+void release_image(PageStore& store, std::int32_t handle);
 
 // ---------------------------------------------------------------------------------------------
-// Text output (screen/text.cpp)
+// The text core (screen/text.cpp)
 // ---------------------------------------------------------------------------------------------
-void print_text(const RtString& s, bool line_break);
-void fit_text(const RtString& s);
-RtString tab_to(std::int32_t n);
-// passed: bit 0 row, bit 1 col, bit 2 cursor_visible, bit 3 first_line, bit 4 last_line.
-void locate(std::int32_t row, std::int32_t col, std::int32_t cursor_visible,
-            std::int32_t first_line, std::int32_t last_line, std::uint32_t passed);
-void new_line();
-void draw_glyph(std::uint8_t code);
+// The bell byte pauses the printing thread. This folder knows no threads, so whoever prints
+// says how to pause.
+class BellPause {
+  public:
+    virtual void pause_ms(int ms) = 0;
 
-// ---------------------------------------------------------------------------------------------
-// Print statements (screen/print.cpp): one call per statement of the clock program.
-//
-//   print_line(Tab{10}, "L'horloge possède les aiguilles suivantes:"_cp437);
-//
-// Each item goes through fit_text then print_text without a line break: a text as it is, a
-// number as number_to_text plus one blank, a Tab as tab_to. print_line then ends the line with
-// print_text("", true); print_items leaves the cursor after the last item. Once an error is
-// pending the remaining items are skipped.
-// ---------------------------------------------------------------------------------------------
-struct Tab {
-    std::int32_t column;
+  protected:
+    ~BellPause() = default;
 };
-void print_item(const RtString& text);
-void print_item(float number);
-void print_item(Tab tab);
-void end_print_line();
-bool print_statement_stopped();  // an error is pending: skip the rest of the statement
 
-template <typename... Items>
-void print_items(const Items&... items) {
-    ((print_statement_stopped() ? void() : print_item(items)), ...);
-}
-template <typename... Items>
-void print_line(const Items&... items) {
-    print_items(items...);
-    if (!print_statement_stopped()) end_print_line();
-}
-// A formatted-print statement with one value: print_using into a fresh output, then
-// print_text without fit_text. If an error is raised part-way, what was produced is printed
-// without a line break and the error stays pending. The float variant writes exponents with "E",
-// the double variant with "D".
-void print_formatted(const RtString& tmpl, float x, bool line_break);
-void print_formatted(const RtString& tmpl, double x, bool line_break);
+// Prints the bytes at the page's text cursor: glyphs, the control bytes above, wrapping at the
+// last column and scrolling the print window. A glyph on the last column holds the cursor there
+// (pending_wrap) when it ends a text without a line break; the next non-empty print breaks.
+void print_text(ScreenImage& page, const RtString& s, bool line_break, BellPause& bell);
+// Starts a new line when `s` would not fit on the rest of the current one.
+void fit_text(ScreenImage& page, const RtString& s);
+// The blanks that move the cursor to column n (a carriage return first when n lies behind it).
+// n outside -32768..32767: error 6 and an empty text.
+RtString tab_to(const ScreenImage& page, std::int32_t n, std::int32_t& error);
+// `passed` of locate.
+inline constexpr std::uint32_t kLocateRow = 1u << 0;
+inline constexpr std::uint32_t kLocateColumn = 1u << 1;
+inline constexpr std::uint32_t kLocateCursorVisible = 1u << 2;
+inline constexpr std::uint32_t kLocateFirstLine = 1u << 3;
+inline constexpr std::uint32_t kLocateLastLine = 1u << 4;
+// Moves the cursor of `page` and sets its shape; on a screen page the shape goes to every
+// screen page of `store`.
+[[nodiscard]] std::int32_t locate(PageStore& store, ScreenImage& page, std::int32_t row,
+                                  std::int32_t col, std::int32_t cursor_visible,
+                                  std::int32_t first_line, std::int32_t last_line,
+                                  std::uint32_t passed);
+void new_line(ScreenImage& page);
+// The glyph of `code` in the cell at the cursor; the cursor stays.
+void draw_glyph(ScreenImage& page, std::uint8_t code);
 
 // ---------------------------------------------------------------------------------------------
 // Number formatting (screen/format.cpp)
@@ -196,23 +251,31 @@ RtString number_to_text_double(double x);
 // and "#" decimals, "," thousands, "**" star fill, "$$" dollar, "**$", a leading "+", a trailing
 // "+" or "-", "^^^^"/"^^^^^" exponents; "_" quotes the next character; a value too wide for its
 // field widens it behind a "%". Errors: no field in the template, or x not finite: 5; a string
-// field ("&", "!", "\ \"): 13. Rounding is half away from zero on the exact value of x.
-std::int32_t print_using(const RtString& tmpl, float x, std::int32_t position, RtString& out);
-std::int32_t print_using(const RtString& tmpl, double x, std::int32_t position, RtString& out);
+// field ("&", "!", "\ \"): 13; then `out` keeps what was produced before the error. Rounding is
+// half away from zero on the exact value of x. The float variant writes exponents with "E",
+// the double variant with "D".
+std::int32_t print_using(const RtString& tmpl, float x, std::int32_t position, RtString& out,
+                         std::int32_t& error);
+std::int32_t print_using(const RtString& tmpl, double x, std::int32_t position, RtString& out,
+                         std::int32_t& error);
 
 // ---------------------------------------------------------------------------------------------
 // Strings and conversions (screen/strings.cpp)
 // ---------------------------------------------------------------------------------------------
-RtString str_concat(const RtString& a, const RtString& b);
-RtString str_left(const RtString& s, std::int32_t n);
-RtString str_right(const RtString& s, std::int32_t n);
-RtString str_mid(const RtString& s, std::int32_t start, std::int32_t count, bool count_given);
-RtString str_upper(const RtString& s);
-RtString str_char(std::int32_t code);
-std::int32_t str_length(const RtString& s);
-std::int32_t str_compare(const RtString& a, const RtString& b);  // -1 equal, 0 otherwise
-void str_assign(RtString& dest, const RtString& src);
-long double text_to_number(const RtString& s);
+// Counts are clamped to the string; positions are 1-based.
+RtString text_left(const RtString& s, std::int32_t n);
+RtString text_right(const RtString& s, std::int32_t n);
+RtString text_mid(const RtString& s, std::int32_t start, std::int32_t count, bool count_given);
+RtString text_upper(const RtString& s);  // ASCII letters only
+// The one-byte text of `code` (0 to 255, else error 5).
+RtString char_text(std::int32_t code, std::int32_t& error);
+// The number at the start of `s` (blanks ignored; "&H", "&O", "&B" prefixes); more significant
+// digits after a prefix than 64 bits hold: error 6 and 0.
+long double text_to_number(const RtString& s, std::int32_t& error);
+// The value of digit `c` in `base` (2, 8, 10 or 16; letters in either case), or -1.
+int digit_value(char c, int base);
+// The base a radix letter after "&" names: H 16, O 8, B 2 (either case), else 0.
+int radix_of_letter(char c);
 std::int64_t round_to_integer(long double x);  // nearest, ties to even
 double truncate_number(double x);
 

@@ -2,9 +2,8 @@
 //
 // RtString is a std::string, so the copies and in-place narrowing of the classic string heap
 // become plain value operations: a result never aliases an argument, and a temporary ends with
-// the C++ expression that made it. Like every runtime operation, the string operations do nothing
-// while an error is pending (empty strings, zero numbers). round_to_integer and truncate_number
-// are the processor's conversions and work on numbers alone.
+// the C++ expression that made it. round_to_integer and truncate_number are the processor's
+// conversions and work on numbers alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <limits>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace ulm {
@@ -31,55 +29,30 @@ bool is_blank(unsigned char c) {
 
 // "&H", "&O" or "&B" numbers: the digits after the radix letter up to the first other byte, as
 // the bits of a signed 64-bit integer. More significant digits than 64 bits hold is overflow.
-long double radix_number(const RtString& s, std::size_t pos) {
+long double radix_number(const RtString& s, std::size_t pos, std::int32_t& error) {
     // pos is the index of the radix letter; at least one byte must follow it.
     if (s.size() - pos < 2) return 0;
-    int bits_per_digit;
-    switch (s[pos]) {
-        case 'H':
-        case 'h':
-            bits_per_digit = 4;
-            break;
-        case 'O':
-        case 'o':
-            bits_per_digit = 3;
-            break;
-        case 'B':
-        case 'b':
-            bits_per_digit = 1;
-            break;
-        default:
-            return 0;
-    }
-    const unsigned radix = 1u << bits_per_digit;
+    const int radix = radix_of_letter(s[pos]);
+    if (radix == 0) return 0;
+    const int bits_per_digit = radix == 16 ? 4 : radix == 8 ? 3 : 1;
     std::uint64_t value = 0;
     int significant_bits = 0;
     for (std::size_t i = pos + 1; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            break;
-        }
-        if (digit >= radix) break;
+        const int digit = digit_value(s[i], radix);
+        if (digit < 0) break;
         if (significant_bits == 0) {
             if (digit == 0) continue;  // leading zeros
             // The first significant digit counts only its own bits, so 22 octal digits fit
             // when the first is 1 and overflow when it is 2 or more.
-            for (unsigned d = digit; d != 0; d >>= 1) ++significant_bits;
+            for (unsigned d = static_cast<unsigned>(digit); d != 0; d >>= 1) ++significant_bits;
         } else {
             significant_bits += bits_per_digit;
         }
         if (significant_bits > 64) {
-            raise_error(6);
+            error = 6;
             return 0;
         }
-        value = (value << bits_per_digit) | digit;
+        value = (value << bits_per_digit) | static_cast<std::uint64_t>(digit);
     }
     return static_cast<long double>(static_cast<std::int64_t>(value));
 }
@@ -94,24 +67,46 @@ long double nearest_even(long double x) {
 
 }  // namespace
 
-RtString str_concat(const RtString& a, const RtString& b) {
-    if (error_pending()) return RtString();
-    return a + b;
+int digit_value(char c, int base) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+        digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+    } else {
+        return -1;
+    }
+    return digit < base ? digit : -1;
 }
 
-RtString str_left(const RtString& s, std::int32_t n) {
-    if (error_pending()) return RtString();
+int radix_of_letter(char c) {
+    switch (c) {
+        case 'H':
+        case 'h':
+            return 16;
+        case 'O':
+        case 'o':
+            return 8;
+        case 'B':
+        case 'b':
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+RtString text_left(const RtString& s, std::int32_t n) {
     return s.substr(0, clamp_count(s, n));
 }
 
-RtString str_right(const RtString& s, std::int32_t n) {
-    if (error_pending()) return RtString();
+RtString text_right(const RtString& s, std::int32_t n) {
     const std::size_t count = clamp_count(s, n);
     return s.substr(s.size() - count, count);
 }
 
-RtString str_mid(const RtString& s, std::int32_t start, std::int32_t count, bool count_given) {
-    if (error_pending()) return RtString();
+RtString text_mid(const RtString& s, std::int32_t start, std::int32_t count, bool count_given) {
     // 64-bit arithmetic: start and count may be anywhere in the 32-bit range.
     const std::int64_t length = static_cast<std::int64_t>(s.size());
     std::int64_t first = start;
@@ -131,8 +126,7 @@ RtString str_mid(const RtString& s, std::int32_t start, std::int32_t count, bool
     return s.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(n));
 }
 
-RtString str_upper(const RtString& s) {
-    if (error_pending()) return RtString();
+RtString text_upper(const RtString& s) {
     RtString result = s;
     for (char& c : result) {
         // ASCII letters only: the accented letters of code page 437 keep their case.
@@ -141,32 +135,18 @@ RtString str_upper(const RtString& s) {
     return result;
 }
 
-RtString str_char(std::int32_t code) {
-    if (error_pending()) return RtString();
+RtString char_text(std::int32_t code, std::int32_t& error) {
+    error = 0;
     if (code < 0 || code > 255) {
-        raise_error(5);
+        error = 5;
         return RtString();
     }
     return RtString(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
 
-std::int32_t str_length(const RtString& s) {
-    if (error_pending()) return 0;
-    return static_cast<std::int32_t>(s.size());
-}
-
-std::int32_t str_compare(const RtString& a, const RtString& b) {
-    if (error_pending()) return 0;
-    return a == b ? -1 : 0;
-}
-
-void str_assign(RtString& dest, const RtString& src) {
-    if (error_pending()) return;
-    if (&dest != &src) dest = src;
-}
-
-long double text_to_number(const RtString& s) {
-    if (error_pending() || s.empty()) return 0;
+long double text_to_number(const RtString& s, std::int32_t& error) {
+    error = 0;
+    if (s.empty()) return 0;
 
     enum State { kStart, kInteger, kFraction, kExponentLetter, kExponent };
     State state = kStart;
@@ -210,7 +190,7 @@ long double text_to_number(const RtString& s) {
                     go_on = false;
                     break;
                 }
-                return radix_number(s, i + 1);
+                return radix_number(s, i + 1, error);
             case '+':
                 if (state == kStart) {
                     state = kInteger;

@@ -6,49 +6,15 @@
 // printed before the first mode switch lands in its cell too.
 #include <cstring>
 
-#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace ulm {
 
 namespace {
 
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
-constexpr std::uint8_t kCursorUp = 30;
-constexpr std::uint8_t kCursorDown = 31;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCarriageReturn = 13;
+using namespace control;
 
 constexpr int kBellMs = 250;
-
-// Control bytes are interpreted from start-up on; the clock never switches this off.
-constexpr bool kInterpretControlBytes = true;
-
-// Cell size in page units: pixels on a graphics page, cells on a character page. Proportional
-// fonts (width 0) are never loaded here; the 8 x 16 cell keeps the arithmetic defined anyway.
-int cell_width(const ScreenImage& page) {
-    if (page.is_text) return 1;
-    int w = font_width(page.font);
-    return w > 0 ? w : 8;
-}
-
-int cell_height(const ScreenImage& page) {
-    if (page.is_text) return 1;
-    int h = font_height(page.font);
-    return h > 0 ? h : 16;
-}
-
-int columns(const ScreenImage& page) {
-    return page.width / cell_width(page);
-}
-int rows(const ScreenImage& page) {
-    return page.height / cell_height(page);
-}
 
 std::uint8_t text_attribute(const ScreenImage& page) {
     return static_cast<std::uint8_t>(((page.bg_color & 15) << 4) | (page.fg_color & 15));
@@ -60,7 +26,7 @@ struct CellGrid {
 };
 
 CellGrid cell_grid(const ScreenImage& page) {
-    const int cw = cell_width(page), ch = cell_height(page);
+    const int cw = page.cell_width(), ch = page.cell_height();
     return {cw, ch, page.width / cw, page.height / ch};
 }
 
@@ -148,32 +114,23 @@ bool put_byte(ScreenImage& page, const CellGrid& grid, std::uint8_t c, bool last
         page.pending_wrap = 1;
         return false;
     }
-    new_line();
+    new_line(page);
     return true;
-}
-
-void bell() {
-    rt().sleeper->sleep_ms(kBellMs);
 }
 
 }  // namespace
 
-void draw_glyph(std::uint8_t code) {
-    ScreenImage* page_ptr = rt().pages.write_page;
-    if (!page_ptr) return;
-    glyph_cell(*page_ptr, cell_grid(*page_ptr), code);
+void draw_glyph(ScreenImage& page, std::uint8_t code) {
+    glyph_cell(page, cell_grid(page), code);
 }
 
-void new_line() {
-    ScreenImage* page_ptr = rt().pages.write_page;
-    if (!page_ptr) return;
-    ScreenImage& page = *page_ptr;
+void new_line(ScreenImage& page) {
     page.cursor_row = static_cast<std::int16_t>(page.cursor_row + 1);
     page.cursor_col = 1;
     if (page.cursor_row <= page.bottom_row) return;
 
     // Scroll the print window up by one text row; rows outside it stay as they are.
-    const int ch = cell_height(page);
+    const int ch = page.cell_height();
     const std::size_t row_bytes = static_cast<std::size_t>(page.width) * page.bytes_per_pixel;
     const int top = page.top_row;
     const int bottom = page.bottom_row;
@@ -196,16 +153,11 @@ void new_line() {
     page.cursor_row = page.bottom_row;
 }
 
-void print_text(const RtString& s, bool line_break) {
-    if (error_pending()) return;
-    ScreenImage* page_ptr = rt().pages.write_page;
-    if (!page_ptr) return;
-    ScreenImage& page = *page_ptr;
-
+void print_text(ScreenImage& page, const RtString& s, bool line_break, BellPause& bell) {
     if (page.pending_wrap != 0) {
         if (!s.empty()) {
             page.pending_wrap = 0;
-            new_line();
+            new_line(page);
         } else if (line_break) {
             page.pending_wrap = 0;  // the line break below is the one the held cursor waited for
         } else {
@@ -220,10 +172,6 @@ void print_text(const RtString& s, bool line_break) {
         const std::uint8_t c = static_cast<std::uint8_t>(s[i]);
         const bool last = i + 1 == s.size();
         wrapped = false;
-        if (!kInterpretControlBytes) {
-            wrapped = put_byte(page, grid, c, last, line_break);
-            continue;
-        }
         switch (c) {
             case kCursorRight:
                 if (page.cursor_row < page.bottom_row || page.cursor_col < cols) {
@@ -256,7 +204,8 @@ void print_text(const RtString& s, bool line_break) {
                 }
                 break;
             case kFormFeed:
-                clear_screen(0, 0, 0);
+                // Clearing with nothing passed cannot fail.
+                (void)clear_screen(page, 0, 0, 0);
                 break;
             case kHome:
                 page.cursor_col = 1;
@@ -274,42 +223,37 @@ void print_text(const RtString& s, bool line_break) {
                 }
                 break;
             case kBell:
-                bell();
+                bell.pause_ms(kBellMs);
                 break;
             case kLineFeed:
             case kCarriageReturn:
-                new_line();
+                new_line(page);
                 break;
             default:
                 wrapped = put_byte(page, grid, c, last, line_break);
                 break;
         }
     }
-    if (line_break && !wrapped) new_line();
+    if (line_break && !wrapped) new_line(page);
 }
 
-void fit_text(const RtString& s) {
-    ScreenImage* page_ptr = rt().pages.write_page;
-    if (!page_ptr) return;
-    ScreenImage& page = *page_ptr;
+void fit_text(ScreenImage& page, const RtString& s) {
     if (page.pending_wrap != 0 || page.cursor_col == 1) return;
-    const std::int64_t cw = cell_width(page);
+    const std::int64_t cw = page.cell_width();
     const std::int64_t end = (page.cursor_col - 1) * cw + static_cast<std::int64_t>(s.size()) * cw;
-    if (end > page.width) new_line();
+    if (end > page.width) new_line(page);
 }
 
-RtString tab_to(std::int32_t n) {
-    if (error_pending()) return RtString();
+RtString tab_to(const ScreenImage& page, std::int32_t n, std::int32_t& error) {
+    error = 0;
     if (n < -32768 || n > 32767) {
-        raise_error(6);
+        error = 6;
         return RtString();
     }
-    ScreenImage* page = rt().pages.write_page;
-    if (!page) return RtString();
-    const int cols = columns(*page);
+    const int cols = page.text_columns();
     if (n > cols) n %= cols;
     if (n <= 0) n = 1;
-    const int c = page->cursor_col;
+    const int c = page.cursor_col;
     if (n < c) {
         RtString result(static_cast<std::size_t>(n), ' ');
         result[0] = static_cast<char>(kCarriageReturn);
@@ -318,30 +262,24 @@ RtString tab_to(std::int32_t n) {
     return RtString(static_cast<std::size_t>(n - c), ' ');
 }
 
-void locate(std::int32_t row, std::int32_t col, std::int32_t cursor_visible,
-            std::int32_t first_line, std::int32_t last_line, std::uint32_t passed) {
-    if (error_pending()) return;
-    ScreenImage* page_ptr = rt().pages.write_page;
-    if (!page_ptr) return;
-    ScreenImage& page = *page_ptr;
-    const bool has_row = (passed & 1) != 0;
-    const bool has_col = (passed & 2) != 0;
-    const bool has_visible = (passed & 4) != 0;
-    const bool has_first = (passed & 8) != 0;
-    const bool has_last = (passed & 16) != 0;
+std::int32_t locate(PageStore& store, ScreenImage& page, std::int32_t row, std::int32_t col,
+                    std::int32_t cursor_visible, std::int32_t first_line, std::int32_t last_line,
+                    std::uint32_t passed) {
+    const bool has_row = (passed & kLocateRow) != 0;
+    const bool has_col = (passed & kLocateColumn) != 0;
+    const bool has_visible = (passed & kLocateCursorVisible) != 0;
+    const bool has_first = (passed & kLocateFirstLine) != 0;
+    const bool has_last = (passed & kLocateLastLine) != 0;
 
     bool bad = false;
-    if (has_row && (row < page.top_row || (row > page.bottom_row && row != rows(page)))) {
+    if (has_row && (row < page.top_row || (row > page.bottom_row && row != page.text_rows()))) {
         bad = true;
     }
-    if (has_col && (col < 1 || col > columns(page))) bad = true;
+    if (has_col && (col < 1 || col > page.text_columns())) bad = true;
     if (has_visible && cursor_visible != 0 && cursor_visible != 1) bad = true;
     if (has_first && (first_line < 0 || first_line > 31)) bad = true;
     if (has_last && (last_line < 0 || last_line > 31)) bad = true;
-    if (bad) {
-        raise_error(5);
-        return;
-    }
+    if (bad) return 5;
 
     if (has_row) {
         page.cursor_row = static_cast<std::int16_t>(row);
@@ -361,7 +299,6 @@ void locate(std::int32_t row, std::int32_t col, std::int32_t cursor_visible,
         };
         store_shape(page);
         if (page.image_flags & kScreenPage) {
-            PageStore& store = rt().pages;
             for (const auto& [number, handle] : store.page_table) {
                 if (handle <= 0 || handle > static_cast<std::int32_t>(store.image_registry.size()))
                     continue;
@@ -372,6 +309,7 @@ void locate(std::int32_t row, std::int32_t col, std::int32_t cursor_visible,
             }
         }
     }
+    return 0;
 }
 
 }  // namespace ulm

@@ -4,6 +4,7 @@
 
 #include "present/present.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 namespace {

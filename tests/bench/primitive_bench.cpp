@@ -5,6 +5,7 @@
 #include "draw/draw.h"
 #include "runtime/graphics.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm {
 namespace {

@@ -8,6 +8,7 @@
 #include "bench_epochs.h"
 #include "clock/clock.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 
 namespace ulm::bench {
 namespace {

@@ -21,6 +21,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
+#include "runtime/text.h"
 #include "window/window.h"
 
 namespace {

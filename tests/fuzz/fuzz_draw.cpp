@@ -11,6 +11,7 @@
 #include "draw/draw.h"
 #include "fuzz_support.h"
 #include "runtime/graphics.h"
+#include "runtime/text.h"
 
 namespace {
 

@@ -11,26 +11,14 @@
 
 #include "fuzz_support.h"
 #include "runtime/input.h"
+#include "runtime/text.h"
 
 namespace {
 
 using ulm::fuzz::clear_error;
 
 int prefix_base(const std::string& t) {
-    if (t.size() < 2 || t[0] != '&') return 0;
-    switch (t[1]) {
-        case 'H':
-        case 'h':
-            return 16;
-        case 'O':
-        case 'o':
-            return 8;
-        case 'B':
-        case 'b':
-            return 2;
-        default:
-            return 0;
-    }
+    return t.size() >= 2 && t[0] == '&' ? ulm::radix_of_letter(t[1]) : 0;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "fuzz_support.h"
+#include "runtime/text.h"
 
 namespace {
 

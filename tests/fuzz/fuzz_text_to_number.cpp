@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
+#include "runtime/text.h"
 
 namespace {
 

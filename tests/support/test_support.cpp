@@ -1,8 +1,11 @@
+#include "runtime/text.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace ulm::testing {
@@ -92,11 +95,10 @@ std::vector<std::uint8_t> page_bytes(const ScreenImage& page) {
     if (expected.size() != n) return ::testing::AssertionFailure() << "page sizes differ";
     for (std::size_t i = 0; i < n; ++i) {
         if (expected[i] != actual.pixels[i]) {
-            ScreenImage copy = actual;
             write_pgm(actual, name + ".actual.pgm");
-            std::vector<std::uint8_t> e = expected;
-            copy.pixels = e.data();
-            write_pgm(copy, name + ".expected.pgm");
+            const std::unique_ptr<ScreenImage> copy = actual.clone();
+            std::copy(expected.begin(), expected.end(), copy->pixels);
+            write_pgm(*copy, name + ".expected.pgm");
             return ::testing::AssertionFailure()
                    << "first difference at (" << i % actual.width << ", " << i / actual.width
                    << "): expected " << int(expected[i]) << ", got " << int(actual.pixels[i])

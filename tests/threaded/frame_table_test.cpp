@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "present/present.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "host.h"
+#include "runtime/text.h"
 
 // The longest access history ThreadSanitizer can keep, so that the stack of an earlier lock-free
 // page read is still there to be matched against tests/tsan.supp when the later write is seen.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "host.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -37,15 +38,13 @@ TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
     rt().sleeper = &system_sleeper();  // the real pauses of a waiting prompt
     rt().low_memory[lowmem::kKeyBufferHead] = 30;
     rt().low_memory[lowmem::kKeyBufferTail] = 30;
-    locate(5, 1, 0, 0, 0, 3);
+    locate(5, 1, 0, 0, 0, kLocateRow | kLocateColumn);
     print_text("Jahr? ", false);
-    ScreenImage start = page();
-    start.owned_pixels.assign(page().pixels, page().pixels + 640 * 480);
-    start.pixels = start.owned_pixels.data();
+    const std::unique_ptr<ScreenImage> start = page().clone();
 
     float year = -1.0f;
-    input_types[1] = kTypeSingle;
-    input_targets[1] = &year;
+    rt().input.types[1] = kTypeSingle;
+    rt().input.targets[1] = &year;
     std::atomic<bool> returned{false};
     std::thread program([&] {
         input_fields(1, true);
@@ -64,16 +63,12 @@ TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
     if (!ended) key_down(13);  // let the thread finish before failing
     program.join();
     ASSERT_TRUE(ended);
-    input_targets[1] = std::monostate{};
+    rt().input.targets[1] = std::monostate{};
 
     // The half-typed line with the cursor after it, no line break, the variable as last checked.
     EXPECT_EQ(year, 19.0f);
-    ScreenImage expected = start;
-    expected.pixels = expected.owned_pixels.data();
-    ScreenImage* real = rt().pages.write_page;
-    rt().pages.write_page = &expected;
-    print_text("19", false);
-    rt().pages.write_page = real;
+    ScreenImage& expected = *start;
+    print_text(expected, "19", false, runtime_bell());
     const int x0 = (expected.cursor_col - 1) * 8, y0 = (expected.cursor_row - 1) * 16;
     for (int y = y0; y < y0 + 16; ++y) {
         for (int x = x0; x < x0 + 8; ++x) expected.owned_pixels[y * 640 + x] ^= 15;
@@ -90,7 +85,7 @@ float asked_year = -1.0f;  // program thread only, read once its thread is joine
 std::atomic<bool> passed_the_prompt{false};
 
 void ask_year() {
-    screen_mode(12, 0, 0, 0, 0, 1);
+    screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
     end_of_statement(__LINE__);
     print_text("Jahr? ", false);
     end_of_statement(__LINE__);

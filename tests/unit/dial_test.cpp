@@ -4,6 +4,7 @@
 
 #include "clock/clock.h"
 #include "page_text.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -76,7 +77,7 @@ TEST_F(DialTest, ReferenceInstantShowsDateTimeLabelsAndPartialSolarEclipse) {
     EXPECT_EQ(page().cursor_col, 1);
     EXPECT_EQ(page().fg_color, 15u);
 
-    locate(6, 2, 0, 0, 0, 3);
+    locate(6, 2, 0, 0, 0, kLocateRow | kLocateColumn);
     EXPECT_EQ(report_eclipses(state), EclipseKind::SolarPartial);
     EXPECT_EQ(page_text(page(), 6, 2, 16), std::string(" éclipse solaire"_cp437));
     EXPECT_EQ(page_text(page(), 7, 1, 10), " partielle");

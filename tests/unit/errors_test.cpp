@@ -1,6 +1,7 @@
 // Runtime errors: the pending error, the message table, the error dialog and critical errors.
 #include <string>
 
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -50,23 +52,13 @@ float value_of(const RtString& field) {
     return std::strtof(field.c_str(), nullptr);  // longest numeric prefix; "" and "&" give 0
 }
 
-// A copy of a page with its own pixel buffer.
-ScreenImage copy_of(const ScreenImage& page) {
-    ScreenImage copy = page;
-    copy.owned_pixels.assign(page.pixels, page.pixels + page.width * page.height);
-    copy.pixels = copy.owned_pixels.data();
-    return copy;
-}
-
 // `start` with `text` printed at its cursor (and the final line break): what the page must
 // show after the input of that text.
-ScreenImage printed_onto(const ScreenImage& start, const RtString& text, bool line_break) {
-    ScreenImage copy = copy_of(start);
-    ScreenImage* saved = rt().pages.write_page;
-    rt().pages.write_page = &copy;
-    print_text(text, false);
-    if (line_break) print_text(RtString(), true);
-    rt().pages.write_page = saved;
+std::unique_ptr<ScreenImage> printed_onto(const ScreenImage& start, const RtString& text,
+                                          bool line_break) {
+    std::unique_ptr<ScreenImage> copy = start.clone();
+    print_text(*copy, text, false, runtime_bell());
+    if (line_break) print_text(*copy, RtString(), true, runtime_bell());
     return copy;
 }
 
@@ -88,9 +80,9 @@ class InputTest : public Mode12Test {
 
     // Prints the prompt at (row, col) and remembers the page as the input will find it.
     void prompt_at(int row, int col) {
-        locate(row, col, 0, 0, 0, 3);
+        locate(row, col, 0, 0, 0, kLocateRow | kLocateColumn);
         print_text("? ", false);
-        start_ = copy_of(page());
+        start_ = page().clone();
     }
 
     // Runs `call` (standing in for the program thread) while `keys` are typed. Up to 15 keys
@@ -135,25 +127,26 @@ class InputTest : public Mode12Test {
 
     float type_single(const std::vector<std::uint32_t>& keys, bool line_break = true) {
         float value = -12345.0f;
-        input_types[1] = kTypeSingle;
-        input_targets[1] = &value;
+        rt().input.types[1] = kTypeSingle;
+        rt().input.targets[1] = &value;
         run_typing(keys, [&] { input_fields(1, line_break); });
-        input_targets[1] = std::monostate{};
+        rt().input.targets[1] = std::monostate{};
         return value;
     }
 
     RtString type_string(const std::vector<std::uint32_t>& keys, bool line_break = true) {
         RtString value = "old";
-        input_types[1] = kTypeString;
-        input_targets[1] = &value;
+        rt().input.types[1] = kTypeString;
+        rt().input.targets[1] = &value;
         run_typing(keys, [&] { input_fields(1, line_break); });
-        input_targets[1] = std::monostate{};
+        rt().input.targets[1] = std::monostate{};
         return value;
     }
 
     // The page must be the start page plus `shown`, and the cursor where printing left it.
     ::testing::AssertionResult shows(const RtString& shown, bool line_break = true) {
-        ScreenImage expected = printed_onto(start_, shown, line_break);
+        const std::unique_ptr<ScreenImage> printed = printed_onto(*start_, shown, line_break);
+        const ScreenImage& expected = *printed;
         auto same = pages_equal(expected.owned_pixels, page(),
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         if (!same) return same;
@@ -168,7 +161,7 @@ class InputTest : public Mode12Test {
         return ::testing::AssertionSuccess();
     }
 
-    ScreenImage start_;
+    std::unique_ptr<ScreenImage> start_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -442,7 +435,7 @@ TEST_F(InputTest, BackspaceAfterScrollRestoresThePageBeforeTheScroll) {
     EXPECT_EQ(type_single(keys, false), 1234.0f);
     EXPECT_TRUE(shows("1234", false));
     // Nothing scrolled: the rows above are the start page's.
-    EXPECT_TRUE(std::equal(start_.pixels, start_.pixels + 28 * 16 * 640, page().pixels));
+    EXPECT_TRUE(std::equal(start_->pixels, start_->pixels + 28 * 16 * 640, page().pixels));
 }
 
 // A cursor held on column 80 must stay in step with the repaint: the next character after a
@@ -491,7 +484,7 @@ TEST_F(InputTest, LongLineWrapsAndScrollsManyTimes) {
     expected += "end\"of\" line";
     keys.push_back(kEnter);
 
-    set_color(14, 1, 0, 3);
+    set_color(14, 1, 0, kColorForeground | kColorBackground);
     prompt_at(20, 40);
     EXPECT_EQ(type_string(keys), expected);
     EXPECT_TRUE(shows(expected));
@@ -511,13 +504,13 @@ TEST_F(InputTest, LongLineWrapsAndScrollsManyTimes) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(InputTest, RestoresPageRolesAndDisplayState) {
-    ScreenImage other = copy_of(page());
-    rt().pages.read_page = &other;
+    const std::unique_ptr<ScreenImage> other = page().clone();
+    rt().pages.read_page = other.get();
     page().cursor_visible = 0;
     rt().present.auto_display.store(0);
     prompt_at(4, 1);
     EXPECT_EQ(type_single({'2', kEnter}), 2.0f);
-    EXPECT_EQ(rt().pages.read_page, &other);
+    EXPECT_EQ(rt().pages.read_page, other.get());
     EXPECT_EQ(rt().pages.write_page, &page());
     EXPECT_EQ(page().cursor_visible, 0);
     // No frame_thread here to build the one forced frame: it stays requested.
@@ -534,12 +527,12 @@ TEST_F(InputTest, PendingErrorReturnsAtOnce) {
     key_down('1');
     key_down(kEnter);
     float value = 42.0f;
-    input_types[1] = kTypeSingle;
-    input_targets[1] = &value;
+    rt().input.types[1] = kTypeSingle;
+    rt().input.targets[1] = &value;
     input_fields(1, true);
     EXPECT_EQ(value, 42.0f);
-    EXPECT_TRUE(pages_equal(start_.owned_pixels, page(), "pending"));
-    EXPECT_EQ(page().cursor_col, start_.cursor_col);
+    EXPECT_TRUE(pages_equal(start_->owned_pixels, page(), "pending"));
+    EXPECT_EQ(page().cursor_col, start_->cursor_col);
     EXPECT_EQ(key_buffer_byte(lowmem::kKeyBufferHead), 30);  // no key taken
 }
 
@@ -568,27 +561,27 @@ TEST_F(InputTest, BadFieldTablesRaiseFiveAndChangeNothing) {
         SCOPED_TRACE(c.name);
         rt().errors.pending_error.store(0);
         for (int f = 1; f <= kMaxInputFields; ++f) {
-            input_types[f] = kTypeSingle;
-            input_targets[f] = &number;
+            rt().input.types[f] = kTypeSingle;
+            rt().input.targets[f] = &number;
         }
-        input_types[1] = c.type;
-        input_targets[1] = c.target;
+        rt().input.types[1] = c.type;
+        rt().input.targets[1] = c.target;
         input_fields(c.count, true);
         EXPECT_EQ(rt().errors.pending_error.load(), 5);
         EXPECT_EQ(number, 42.0f);
         EXPECT_EQ(text, "keep");
-        EXPECT_TRUE(pages_equal(start_.owned_pixels, page(), "badtables"));
+        EXPECT_TRUE(pages_equal(start_->owned_pixels, page(), "badtables"));
     }
     EXPECT_EQ(key_buffer_byte(lowmem::kKeyBufferHead), 30);
-    for (auto& t : input_targets) t = std::monostate{};
+    for (auto& t : rt().input.targets) t = std::monostate{};
 }
 
 TEST_F(InputTest, TwoFieldsSplitAtTheComma) {
     float first = -1.0f, second = -1.0f;
-    input_types[1] = kTypeSingle;
-    input_targets[1] = &first;
-    input_types[2] = kTypeSingle;
-    input_targets[2] = &second;
+    rt().input.types[1] = kTypeSingle;
+    rt().input.targets[1] = &first;
+    rt().input.types[2] = kTypeSingle;
+    rt().input.targets[2] = &second;
     prompt_at(6, 1);
     // "12,7" then back over the comma: the second field no longer exists and holds nothing.
     run_typing({'1', '2', ',', '7', kBackspace, kBackspace, '3', ',', ',', '4', kEnter},
@@ -601,7 +594,7 @@ TEST_F(InputTest, TwoFieldsSplitAtTheComma) {
     run_typing({'5', ',', '7', kBackspace, kBackspace, kEnter}, [] { input_fields(2, true); });
     EXPECT_EQ(first, 5.0f);
     EXPECT_EQ(second, 0.0f);
-    input_targets[1] = input_targets[2] = std::monostate{};
+    rt().input.targets[1] = rt().input.targets[2] = std::monostate{};
 }
 
 // A stop request met while waiting: the call returns at once with the key unused, leaving the
@@ -613,18 +606,18 @@ TEST_F(InputTest, StopRequestReturnsAtOnce) {
     key_down('5');
     key_down(kEnter);
     float value = 42.0f;
-    input_types[1] = kTypeSingle;
-    input_targets[1] = &value;
+    rt().input.types[1] = kTypeSingle;
+    rt().input.targets[1] = &value;
     input_fields(1, true);
-    input_targets[1] = std::monostate{};
+    rt().input.targets[1] = std::monostate{};
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(rt().present.auto_display.load(), 1);
     EXPECT_EQ(page().cursor_visible, 1);
     EXPECT_EQ(key_buffer_byte(lowmem::kKeyBufferHead), 32);  // one key read, Enter left
 
     // The steady cursor: the 8 x 16 cell at the cursor with every colour c turned into 15 - c.
-    std::vector<std::uint8_t> expected = start_.owned_pixels;
-    const int x0 = (start_.cursor_col - 1) * 8, y0 = (start_.cursor_row - 1) * 16;
+    std::vector<std::uint8_t> expected = start_->owned_pixels;
+    const int x0 = (start_->cursor_col - 1) * 8, y0 = (start_->cursor_row - 1) * 16;
     for (int y = y0; y < y0 + 16; ++y) {
         for (int x = x0; x < x0 + 8; ++x) expected[y * 640 + x] ^= 15;
     }
@@ -690,17 +683,11 @@ RtString expected_line(const std::vector<std::uint32_t>& keys, bool single) {
             case kTab:
                 for (std::size_t n = 8 - line.size() % 8; n > 0; --n) offer(' ');
                 break;
-            case 7:
-            case 10:
-            case 11:
-            case 12:
-            case 28:
-            case 29:
-            case 30:
-            case 31:
-                break;
-            default:
-                offer(static_cast<char>(k));
+            default: {
+                // The bell, line feed, home, form feed and the four cursor bytes leave the line.
+                const bool ignored = k == 7 || (k >= 10 && k <= 12) || (k >= 28 && k <= 31);
+                if (!ignored) offer(static_cast<char>(k));
+            }
         }
     }
     return line;

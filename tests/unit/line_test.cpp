@@ -10,6 +10,7 @@
 #include "draw_test.h"
 #include "pixels.h"
 #include "runtime/graphics.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

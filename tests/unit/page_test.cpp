@@ -1,6 +1,9 @@
 // The page model: mode switch, colours, clearing, fonts and palette.
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -39,9 +42,9 @@ TEST_F(Mode12Test, SwitchGivesTheDocumentedPage) {
 TEST_F(Mode12Test, SelectingTheModeInForceChangesNothing) {
     page().pixels[1234] = 9;
     page().cursor_row = 7;
-    set_color(3, 0, 0, 1);
+    set_color(3, 0, 0, kColorForeground);
     ScreenImage* before = &page();
-    screen_mode(12, 0, 0, 0, 0, 1);
+    screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
     EXPECT_EQ(&page(), before);
     EXPECT_EQ(page().pixels[1234], 9);
     EXPECT_EQ(page().cursor_row, 7);
@@ -54,7 +57,7 @@ TEST_F(RuntimeTest, IllegalModesRaiseFiveAndChangeNothing) {
         reset_runtime(&boxes, &clock);
         create_text_mode_page();
         ScreenImage* before = rt().pages.display_page;
-        screen_mode(mode, 0, 0, 0, 0, 1);
+        screen_mode(mode, 0, 0, 0, 0, kScreenModeMode);
         EXPECT_EQ(rt().errors.pending_error.load(), 5) << mode;
         EXPECT_EQ(rt().pages.display_page, before) << mode;
     }
@@ -64,8 +67,10 @@ TEST_F(Mode12Test, SetColorRejectsOutOfRangeAndBorder) {
     struct Case {
         std::uint32_t fg, bg, border, passed;
     };
-    for (Case c : {Case{16, 0, 0, 1}, Case{0xFFFFFFFFu, 0, 0, 1}, Case{1, 16, 0, 3},
-                   Case{1, 0, 0, 4}, Case{1, 1, 1, 7}}) {
+    constexpr std::uint32_t kBoth = kColorForeground | kColorBackground;
+    for (Case c : {Case{16, 0, 0, kColorForeground}, Case{0xFFFFFFFFu, 0, 0, kColorForeground},
+                   Case{1, 16, 0, kBoth}, Case{1, 0, 0, kColorBorder},
+                   Case{1, 1, 1, kBoth | kColorBorder}}) {
         rt().errors.pending_error = 0;
         set_color(c.fg, c.bg, c.border, c.passed);
         EXPECT_EQ(rt().errors.pending_error.load(), 5) << c.fg << " " << c.passed;
@@ -73,14 +78,14 @@ TEST_F(Mode12Test, SetColorRejectsOutOfRangeAndBorder) {
         EXPECT_EQ(page().bg_color, 0u);
     }
     rt().errors.pending_error = 0;
-    set_color(14, 2, 0, 3);
+    set_color(14, 2, 0, kColorForeground | kColorBackground);
     EXPECT_EQ(page().fg_color, 14u);
     EXPECT_EQ(page().bg_color, 2u);
     EXPECT_EQ(page().draw_color, 15u);  // colours apply to later output only
 }
 
 TEST_F(Mode12Test, ClearScreenFillsWithBackgroundHomesAndKeepsPendingWrap) {
-    set_color(0, 4, 0, 2);
+    set_color(0, 4, 0, kColorBackground);
     page().cursor_col = 40;
     page().cursor_row = 12;
     page().pending_wrap = 1;
@@ -98,7 +103,7 @@ TEST_F(Mode12Test, ClearScreenFillsWithBackgroundHomesAndKeepsPendingWrap) {
 TEST_F(Mode12Test, ClearScreenMethodTwoClearsOnlyThePrintWindowRows) {
     std::fill(page().pixels, page().pixels + 640 * 480, 7);
     page().last_x = 5;
-    clear_screen(2, 0, 1);
+    clear_screen(2, 0, kClearMethod);
     EXPECT_EQ(pixel(0, 0), 0);
     EXPECT_EQ(pixel(639, 463), 0);
     EXPECT_EQ(pixel(0, 464), 7);  // row 30 lies outside the print window
@@ -107,10 +112,10 @@ TEST_F(Mode12Test, ClearScreenMethodTwoClearsOnlyThePrintWindowRows) {
 
 TEST_F(Mode12Test, ClearScreenRejectsBadMethodAndFill) {
     page().pixels[0] = 9;
-    clear_screen(3, 0, 1);
+    clear_screen(3, 0, kClearMethod);
     EXPECT_EQ(rt().errors.pending_error.load(), 5);
     rt().errors.pending_error = 0;
-    clear_screen(0, 16, 2);
+    clear_screen(0, 16, kClearFill);
     EXPECT_EQ(rt().errors.pending_error.load(), 5);
     EXPECT_EQ(page().pixels[0], 9);
 }
@@ -118,10 +123,77 @@ TEST_F(Mode12Test, ClearScreenRejectsBadMethodAndFill) {
 TEST_F(Mode12Test, PendingErrorMakesPageOperationsDoNothing) {
     raise_error(5);
     page().pixels[0] = 9;
-    set_color(3, 0, 0, 1);
+    set_color(3, 0, 0, kColorForeground);
     clear_screen(0, 0, 0);
     EXPECT_EQ(page().fg_color, 15u);
     EXPECT_EQ(page().pixels[0], 9);
+}
+
+// A member-wise copy would share the original's buffers; only clone() copies a page.
+static_assert(!std::is_copy_constructible_v<ScreenImage>);
+static_assert(!std::is_copy_assignable_v<ScreenImage>);
+
+TEST_F(Mode12Test, CloneOwnsCopiesOfPixelsAndPalette) {
+    page().pixels[77] = 9;
+    page().cursor_row = 12;
+    page().fg_color = 3;
+    const std::unique_ptr<ScreenImage> copy = page().clone();
+    ASSERT_NE(copy->pixels, page().pixels);
+    ASSERT_NE(copy->palette, page().palette);
+    EXPECT_EQ(copy->pixels, copy->owned_pixels.data());
+    EXPECT_EQ(copy->palette, copy->owned_palette.data());
+    EXPECT_EQ(copy->owned_pixels.size(), 640u * 480u);
+    EXPECT_TRUE(testing::pages_equal(testing::page_bytes(page()), *copy, "clone"));
+    EXPECT_EQ(copy->cursor_row, 12);
+    EXPECT_EQ(copy->fg_color, 3u);
+    EXPECT_EQ(copy->width, 640);
+    // It owns both buffers and is on no page table.
+    EXPECT_EQ(copy->image_flags, kOwnsPalette | kOwnsPixels);
+
+    // Writing to either leaves the other alone.
+    copy->pixels[77] = 4;
+    copy->palette[1] = 0xFF123456u;
+    page().pixels[78] = 5;
+    EXPECT_EQ(page().pixels[77], 9);
+    EXPECT_EQ(page().palette[1], default_palette[1]);
+    EXPECT_EQ(copy->pixels[78], 0);
+}
+
+// The page core reports its errors; raising them is the named operations' business.
+TEST_F(Mode12Test, CoreFunctionsReturnTheirErrorsAndRaiseNothing) {
+    PageStore& store = rt().pages;
+    ScreenImage& p = page();
+    std::int32_t error = 0;
+    EXPECT_EQ(screen_mode(store, 7, kScreenModeMode), 5);
+    EXPECT_FALSE(screen_mode_replaces_pages(store, 12, kScreenModeMode, error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(screen_mode_replaces_pages(store, 3, kScreenModeMode, error));
+    EXPECT_EQ(error, 5);
+    EXPECT_EQ(set_color(p, 16, 0, 0, kColorForeground), 5);
+    EXPECT_EQ(clear_screen(p, 0, 16, kClearFill), 5);
+    EXPECT_EQ(locate(store, p, 0, 1, 0, 0, 0, kLocateRow), 5);
+    EXPECT_EQ(tab_to(p, 40000, error), "");
+    EXPECT_EQ(error, 6);
+    RtString out;
+    (void)print_using(RtString("&"), 1.0f, 0, out, error);
+    EXPECT_EQ(error, 13);
+    EXPECT_EQ(char_text(256, error), "");
+    EXPECT_EQ(error, 5);
+    EXPECT_EQ(text_to_number("&H1" + std::string(16, '0'), error), 0.0L);
+    EXPECT_EQ(error, 6);
+    EXPECT_FALSE(error_pending());
+    EXPECT_EQ(p.fg_color, 15u);
+    EXPECT_EQ(p.cursor_row, 1);
+
+    // The same calls succeed and report 0.
+    EXPECT_EQ(set_color(p, 4, 0, 0, kColorForeground), 0);
+    EXPECT_EQ(p.fg_color, 4u);
+    EXPECT_EQ(locate(store, p, 3, 5, 0, 0, 0, kLocateRow | kLocateColumn), 0);
+    EXPECT_EQ(p.cursor_row, 3);
+    EXPECT_EQ(tab_to(p, 10, error), std::string(5, ' '));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(text_to_number("&HFF", error), 255.0L);
+    EXPECT_EQ(error, 0);
 }
 
 TEST(FontTables, GlyphsMatchTheRomBytes) {

@@ -36,6 +36,7 @@
 #include "draw_test.h"
 #include "page_diff.h"
 #include "runtime/graphics.h"
+#include "runtime/text.h"
 #include "test_random.h"
 #include "test_support.h"
 

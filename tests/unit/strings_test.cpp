@@ -9,6 +9,7 @@
 #include <fpu_control.h>
 #endif
 
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

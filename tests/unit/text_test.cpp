@@ -4,12 +4,14 @@
 // Pages are checked on their pixels: expected rows are rendered straight from the font table
 // into a reference buffer, and cells are read back by matching them against the 256 glyphs.
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "clock/clock.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {
@@ -103,7 +105,7 @@ TEST_F(TextTest, IntroductionPageEndsScrolledByOneRow) {
     ASSERT_EQ(lines.size(), 29u);
     ASSERT_EQ(lines[4].size(), 51u);
     clear_screen(0, 0, 0);
-    set_color(15, 0, 0, 1);
+    set_color(15, 0, 0, kColorForeground);
     for (const RtString& line : lines) {
         if (line.empty()) {
             print_line();
@@ -284,7 +286,7 @@ TEST_F(TextTest, FitTextBreaksOnlyWhenTheTextWouldPassColumn80) {
 TEST_F(TextTest, LineBreakOnRow29ScrollsThePrintWindowOnly) {
     fill_pattern();
     const std::vector<std::uint8_t> before = testing::page_bytes(page());
-    set_color(15, 4, 0, 3);
+    set_color(15, 4, 0, kColorForeground | kColorBackground);
     at(10, 29);
     print_text("", true);
     EXPECT_EQ(row(), 29);
@@ -296,7 +298,7 @@ TEST_F(TextTest, LineBreakOnRow29ScrollsThePrintWindowOnly) {
 }
 
 TEST_F(TextTest, LineBreakOnRow30ScrollsRows1To29AndLandsOn29) {
-    locate(30, 1, 0, 0, 0, 3);
+    locate(30, 1, 0, 0, 0, kLocateRow | kLocateColumn);
     fill_pattern();
     print_text("", true);
     EXPECT_EQ(row(), 29);
@@ -309,7 +311,7 @@ TEST_F(TextTest, LineBreakOnRow30ScrollsRows1To29AndLandsOn29) {
 }
 
 TEST_F(TextTest, TextOnRow30WrapsIntoTheWindowAndScrolls) {
-    locate(30, 79, 0, 0, 0, 3);
+    locate(30, 79, 0, 0, 0, kLocateRow | kLocateColumn);
     print_text("abc", false);
     EXPECT_TRUE(cell_is(79, 30, 'a'));
     EXPECT_TRUE(cell_is(80, 30, 'b'));
@@ -386,7 +388,7 @@ TEST_F(TextTest, TabMovesToTheColumnAfterAMultipleOfEight) {
 
 TEST_F(TextTest, FormFeedClearsThePage) {
     fill_pattern();
-    set_color(15, 2, 0, 3);
+    set_color(15, 2, 0, kColorForeground | kColorBackground);
     at(30, 20);
     print_text("\x0cX", false);
     EXPECT_TRUE(cell_is(1, 1, 'X', 15, 2));
@@ -467,10 +469,17 @@ TEST_F(TextTest, LocateChecksEveryArgumentBeforeChangingAnything) {
         std::int32_t row, col, visible, first, last;
         std::uint32_t passed;
     };
+    constexpr std::uint32_t kAt = kLocateRow | kLocateColumn;
     const Case bad[] = {
-        {0, 1, 0, 0, 0, 3},   {31, 1, 0, 0, 0, 3},  {5, 0, 0, 0, 0, 3},
-        {5, 81, 0, 0, 0, 3},  {-1, 1, 0, 0, 0, 1},  {5, 5, 2, 0, 0, 7},
-        {5, 5, 0, 32, 0, 11}, {5, 5, 0, 0, -1, 19}, {5, 5, 1, 0, 99, 31},
+        {0, 1, 0, 0, 0, kAt},
+        {31, 1, 0, 0, 0, kAt},
+        {5, 0, 0, 0, 0, kAt},
+        {5, 81, 0, 0, 0, kAt},
+        {-1, 1, 0, 0, 0, kLocateRow},
+        {5, 5, 2, 0, 0, kAt | kLocateCursorVisible},
+        {5, 5, 0, 32, 0, kAt | kLocateFirstLine},
+        {5, 5, 0, 0, -1, kAt | kLocateLastLine},
+        {5, 5, 1, 0, 99, kAt | kLocateCursorVisible | kLocateFirstLine | kLocateLastLine},
     };
     for (const Case& c : bad) {
         clear_error();
@@ -484,29 +493,29 @@ TEST_F(TextTest, LocateChecksEveryArgumentBeforeChangingAnything) {
         EXPECT_EQ(page().cursor_visible, 0);
     }
     clear_error();
-    locate(30, 80, 1, 4, 31, 31);
+    locate(30, 80, 1, 4, 31, kAt | kLocateCursorVisible | kLocateFirstLine | kLocateLastLine);
     EXPECT_EQ(pending(), 0);
     EXPECT_EQ(row(), 30);
     EXPECT_EQ(col(), 80);
     EXPECT_EQ(page().cursor_visible, 1);
     EXPECT_EQ(page().cursor_first_line, 4);
     EXPECT_EQ(page().cursor_last_line, 31);
-    locate(12, 0, 0, 0, 0, 1);  // the row alone keeps the column
+    locate(12, 0, 0, 0, 0, kLocateRow);  // the row alone keeps the column
     EXPECT_EQ(row(), 12);
     EXPECT_EQ(col(), 80);
-    locate(0, 3, 0, 0, 0, 2);  // and the column alone the row
+    locate(0, 3, 0, 0, 0, kLocateColumn);  // and the column alone the row
     EXPECT_EQ(row(), 12);
     EXPECT_EQ(col(), 3);
 
     raise_error(6);
-    locate(2, 2, 0, 0, 0, 3);
+    locate(2, 2, 0, 0, 0, kLocateRow | kLocateColumn);
     EXPECT_EQ(row(), 12);
     EXPECT_EQ(pending(), 6);
 }
 
 TEST_F(TextTest, LocateReleasesAHeldCursor) {
     print_text(std::string(80, 'x'), false);
-    locate(5, 80, 0, 0, 0, 3);
+    locate(5, 80, 0, 0, 0, kLocateRow | kLocateColumn);
     print_text("k", false);
     EXPECT_TRUE(cell_is(80, 5, 'k'));
     EXPECT_EQ(page().pending_wrap, 1);  // held again after writing into column 80
@@ -518,6 +527,39 @@ TEST_F(TextTest, LocateReleasesAHeldCursor) {
     EXPECT_TRUE(cell_is(1, 6, 'm'));
     locate(0, 0, 0, 0, 0, 0);
     EXPECT_EQ(page().pending_wrap, 0);
+}
+
+// The core prints, wraps and scrolls the page it is given; the write page sees nothing of it.
+TEST_F(TextTest, CorePrintsOnlyOnThePageItIsGiven) {
+    fill_pattern();
+    const std::vector<std::uint8_t> write_page_before = testing::page_bytes(page());
+    at(5, 9);
+    std::unique_ptr<ScreenImage> other = page().clone();
+    other->cursor_row = other->bottom_row;
+    other->cursor_col = 75;
+    // "abcdef" fills the row to column 80 and wraps, the line break scrolls the print window
+    // again, fit_text finds no room for 50 bytes after column 40, new_line scrolls once more.
+    print_text(*other, "abcdefgh", true, runtime_bell());
+    other->cursor_col = 40;
+    fit_text(*other, std::string(50, 'x'));
+    new_line(*other);
+    draw_glyph(*other, 'Q');
+
+    EXPECT_TRUE(testing::pages_equal(write_page_before, page(), "core_write_page"));
+    EXPECT_EQ(col(), 5);
+    EXPECT_EQ(row(), 9);
+    EXPECT_EQ(other->cursor_row, other->bottom_row);
+    EXPECT_EQ(other->cursor_col, 1);
+    // Four scrolls: "abcdef" from row 29 to row 25, column 75; Q drawn at the cursor.
+    const std::uint8_t* q = glyph_pixels(16, 'Q');
+    const std::uint8_t* a = glyph_pixels(16, 'a');
+    const int q_y = (29 - 1) * 16, a_y = (25 - 1) * 16;
+    for (int r = 0; r < 16; ++r) {
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(other->pixels[(q_y + r) * kWidth + k], q[r * 8 + k] ? 15 : 0);
+            EXPECT_EQ(other->pixels[(a_y + r) * kWidth + 74 * 8 + k], a[r * 8 + k] ? 15 : 0);
+        }
+    }
 }
 
 TEST_F(RuntimeTest, CharacterPageGetsCodeAndAttributeCells) {
