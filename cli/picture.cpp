@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "clock/clock.h"
 #include "runtime/host.h"
+#include "runtime/keyboard.h"
 
 namespace ulm::cli {
 

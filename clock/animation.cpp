@@ -2,6 +2,8 @@
 // stopping at every eclipse. It never returns; every way out ends the program.
 #include "clock/clock.h"
 #include "clock/statements.h"
+#include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
 

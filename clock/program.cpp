@@ -6,6 +6,7 @@
 
 #include "clock/clock.h"
 #include "clock/statements.h"
+#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
 

@@ -1,5 +1,7 @@
 // Running a program body on the runtime without a window (see runtime/host.h).
 #include "runtime/host.h"
+#include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "present/frame_table.h"
+#include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 
 namespace ulm {

@@ -10,6 +10,8 @@
 #include <new>
 #include <thread>
 
+#include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 #include "runtime/platform.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "present/present.h"
+#include "runtime/keyboard.h"
 #include "runtime/runtime.h"
 
 namespace ulm {

@@ -1,3 +1,4 @@
+#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 
 #include <cstdlib>

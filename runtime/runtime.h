@@ -30,7 +30,6 @@
 #include "draw/draw.h"
 #include "present/present.h"
 #include "runtime/input.h"
-#include "runtime/lifecycle.h"
 #include "runtime/platform.h"
 #include "screen/screen.h"
 
@@ -187,4 +186,3 @@ using ExitHandler = void (*)(int code);
 void set_exit_handler(ExitHandler handler);
 }  // namespace ulm
 
-#include "runtime/keyboard.h"

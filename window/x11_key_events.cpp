@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "runtime/keyboard.h"
 #include "window/x11_internal.h"
 #include "window/x11_keys.h"
 #include "window/x11_platform.h"

@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "runtime/keyboard.h"
 #include "window/x11_internal.h"
 
 namespace ulm::x11 {

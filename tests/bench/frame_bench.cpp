@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "present/present.h"
+#include "runtime/keyboard.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
 

@@ -1,4 +1,5 @@
 #include "host.h"
+#include "runtime/lifecycle.h"
 
 #include <dirent.h>
 #include <sys/syscall.h>

@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "runtime/host.h"
+#include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 #include "test_support.h"
 

@@ -11,6 +11,8 @@
 #include <random>
 
 #include "host.h"
+#include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 #include "runtime/text.h"
 
 // The longest access history ThreadSanitizer can keep, so that the stack of an earlier lock-free

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "host.h"
+#include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 #include "runtime/text.h"
 #include "test_support.h"
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host.h"
+#include "runtime/keyboard.h"
 #include "runtime/text.h"
 #include "test_support.h"
 

@@ -7,6 +7,7 @@
 #include "draw/draw.h"
 #include "draw_test.h"
 #include "runtime/graphics.h"
+#include "runtime/text.h"
 #include "test_support.h"
 
 namespace ulm {

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "runtime/keyboard.h"
 #include "runtime/text.h"
 #include "test_support.h"
 

@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include "test_support.h"
+#include "runtime/keyboard.h"
 #include "window/glut_keys.h"
 #include "window/x11_keys.h"
 
