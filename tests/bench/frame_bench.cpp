@@ -4,6 +4,7 @@
 
 #include "present/present.h"
 #include "runtime/keyboard.h"
+#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
 
