@@ -1,5 +1,5 @@
 // The window layer's queue of raw key events, between the Xlib hook that copies them off the
-// wire and their translation on the window thread (window/x11_platform.cpp). Single-threaded.
+// wire and their translation on the window thread (window/x11_key_events.cpp). Single-threaded.
 //
 // A burst of keys arrives faster than it is translated, so the queue is bounded and drops
 // ordinary keys when full: the key buffer keeps only 15 of them anyway. The keys that reach the
