@@ -1,8 +1,9 @@
-#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 
 #include <cstdlib>
 #include <utility>
+
+#include "runtime/lifecycle.h"
 
 namespace ulm {
 

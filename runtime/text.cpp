@@ -1,9 +1,9 @@
 // The named text operations (see runtime/text.h): the pending-error guard, the write page and
 // raise_error around the page core.
-#include "runtime/lifecycle.h"
 #include "runtime/text.h"
 
 #include "present/present.h"
+#include "runtime/lifecycle.h"
 #include "runtime/runtime.h"
 
 namespace ulm {
