@@ -12,15 +12,19 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := text_to_number number_format input_field draw
 PREFIX   ?= /usr/local
 DESTDIR  ?=
-PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
-            libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth \
-            clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base dpkg-dev file
+PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev libglew-dev libglu1-mesa-dev \
+            libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
+            xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
+            dpkg-dev file
+# The sources clang-format keeps in shape: all C++ of the project but the generated font tables.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 
 # The stages of `make test`, one a line: a name, then the shell command (run from this folder)
 # that builds and runs it. Every stage runs even when an earlier one failed; tests/run_stages.sh
 # prints one line per stage and a closing "N passed, N failed".
 define TEST_STAGES
 layers        bash tests/check_layers_test.sh && bash tools/check_layers.sh && bash tests/check_layer_links_test.sh
+format        $(MAKE) --no-print-directory check-format
 asan          $(MAKE) --no-print-directory build-asan && cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE "e2e|tsan"
 tsan          $(MAKE) --no-print-directory build-tsan && cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L tsan
 e2e           $(MAKE) --no-print-directory build-e2e && cd $(BUILD) && ctest --output-on-failure -L e2e
@@ -29,7 +33,7 @@ endef
 export TEST_STAGES
 
 .PHONY: run test check bench fuzz deps configure build build-e2e build-asan build-tsan configure-minimal format \
-        clean cli docs docs-pictures docs-compare
+        check-format clean cli docs docs-pictures docs-compare
 
 CLI := ./$(BUILD)/ulmclock-cli
 
@@ -136,7 +140,12 @@ fuzz: deps
 	done
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
+	clang-format -i $(FORMAT_FILES)
+
+# The format stage of `make test`: fails, naming each place, where a file has drifted.
+check-format: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
+	@echo "clang-format: $(words $(FORMAT_FILES)) files as .clang-format wants them"
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ)
