@@ -6,28 +6,34 @@ BUILD    := build
 BUILD_SAN := build-asan
 BUILD_TSAN := build-tsan
 BUILD_MIN := build-min
+BUILD_HEADLESS := build-headless
 BUILD_FUZZ := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := text_to_number number_format input_field draw
 PREFIX   ?= /usr/local
 DESTDIR  ?=
-PACKAGES := g++ cmake ninja-build pkg-config libglut-dev libglew-dev libglu1-mesa-dev libx11-dev \
-            libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri xdotool x11-utils xauth \
-            clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base dpkg-dev file
+PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev libglew-dev libglu1-mesa-dev \
+            libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
+            xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
+            dpkg-dev file
+# The sources clang-format keeps in shape: all C++ of the project but the generated font tables.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 
 # The stages of `make test`, one a line: a name, then the shell command (run from this folder)
 # that builds and runs it. Every stage runs even when an earlier one failed; tests/run_stages.sh
 # prints one line per stage and a closing "N passed, N failed".
 define TEST_STAGES
-layers        bash tests/check_layers_test.sh && bash tools/check_layers.sh
+layers        bash tests/check_layers_test.sh && bash tools/check_layers.sh && bash tests/check_layer_links_test.sh
+format        $(MAKE) --no-print-directory check-format
 asan          $(MAKE) --no-print-directory build-asan && cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE "e2e|tsan"
 tsan          $(MAKE) --no-print-directory build-tsan && cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L tsan
-e2e           $(MAKE) --no-print-directory build && cd $(BUILD) && ctest --output-on-failure -L e2e
+e2e           $(MAKE) --no-print-directory build-e2e && cd $(BUILD) && ctest --output-on-failure -L e2e
 no-test-deps  $(MAKE) --no-print-directory configure-minimal
 endef
 export TEST_STAGES
 
-.PHONY: run test bench fuzz deps configure build build-asan build-tsan configure-minimal format clean cli docs docs-pictures docs-compare
+.PHONY: run test check bench fuzz deps configure build build-e2e build-asan build-tsan configure-minimal format \
+        check-format clean cli docs docs-pictures docs-compare
 
 CLI := ./$(BUILD)/ulmclock-cli
 
@@ -48,6 +54,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What the e2e stage runs (the programs under Xvfb and their tools), and the benchmarks, which no
+# other stage of `make test` builds; the rest of the plain tree is built by `make check`.
+build-e2e: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ulm_e2e ulm_bench
+
 build-asan: deps
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULM_SANITIZE=address,undefined >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
@@ -57,11 +68,19 @@ build-tsan: deps
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target ulm_tsan_tests
 
 # The clock and the command-line tool must configure with the test libraries absent: CMake is
-# told not to find them, and a dry run shows that both executables can be built from there.
+# told not to find them, and ninja shows the commands that build both executables from there.
+# And the tree without the window layer (ULM_WINDOW=OFF, as a build for another window layer has
+# it) builds with the window system out of reach: the layers below the window, their link
+# checks and the command-line tool (their objects come from the compiler cache of the trees
+# built before).
 configure-minimal: deps
 	cmake -S . -B $(BUILD_MIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF --no-warn-unused-cli \
 	    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-	cmake --build $(BUILD_MIN) --target ulmclock ulmclock-cli -- -n >/dev/null
+	ninja -C $(BUILD_MIN) -t commands ulmclock ulmclock-cli >/dev/null
+	cmake -S . -B $(BUILD_HEADLESS) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DULM_WINDOW=OFF \
+	    --no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLUT=ON \
+	    -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON -DCMAKE_DISABLE_FIND_PACKAGE_GLEW=ON >/dev/null
+	cmake --build $(BUILD_HEADLESS) -j $(JOBS)
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ulmclock
@@ -69,6 +88,11 @@ run: configure
 
 test: deps
 	@bash tests/run_stages.sh
+
+# The quick loop while editing: the plain tree, and every test that takes seconds (the slow ones,
+# the real window under Xvfb and the ThreadSanitizer runs are left to `make test`).
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE "slow|e2e|tsan"
 
 # The command-line tool alone (what `make docs` needs).
 cli: configure
@@ -116,10 +140,15 @@ fuzz: deps
 	done
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
+	clang-format -i $(FORMAT_FILES)
+
+# The format stage of `make test`: fails, naming each place, where a file has drifted.
+check-format: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
+	@echo "clang-format: $(words $(FORMAT_FILES)) files as .clang-format wants them"
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ)
 
 # Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs.
 # `make package` builds the Debian package build/ulmclock_VERSION_ARCH.deb with CPack.

@@ -9,17 +9,25 @@ set(ULM_DESKTOP_ENTRY ${CMAKE_SOURCE_DIR}/data/${ULM_APP_ID}.desktop)
 # Installing builds only what it installs, not the tests (which `all` would build first).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
-install(TARGETS ulmclock ulmclock-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${ULM_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/${ULM_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 16 22 24 32 48 64 128 256)
-  install(FILES data/icons/${size}x${size}.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-    RENAME ${ULM_APP_ID}.png)
-endforeach()
+if(ULM_WINDOW)
+  install(TARGETS ulmclock ulmclock-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${ULM_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES data/${ULM_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES data/icons/${size}x${size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+      RENAME ${ULM_APP_ID}.png)
+  endforeach()
+else()
+  # Without the window layer there is no clock program to install nor to show in a menu.
+  install(TARGETS ulmclock-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # Every page in docs/man, compressed as Debian wants man pages.
 file(GLOB ULM_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
+if(NOT ULM_WINDOW)
+  list(REMOVE_ITEM ULM_MAN_PAGES ${CMAKE_SOURCE_DIR}/docs/man/ulmclock.1)
+endif()
 set(ULM_MAN_OUTPUTS "")
 foreach(source IN LISTS ULM_MAN_PAGES)
   get_filename_component(page ${source} NAME)

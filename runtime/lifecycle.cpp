@@ -3,8 +3,8 @@
 // Every way out of a running program goes through shutdown on frame_thread: it sets stop_program,
 // waits until the program thread has parked and event_timer_thread has finished, then ends the
 // process with exit code 0. All waits are polling loops with short sleeps.
-#include "runtime/keyboard.h"
 #include "runtime/lifecycle.h"
+#include "runtime/keyboard.h"
 
 #include <unistd.h>
 

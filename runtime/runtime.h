@@ -185,4 +185,3 @@ namespace ulm {
 using ExitHandler = void (*)(int code);
 void set_exit_handler(ExitHandler handler);
 }  // namespace ulm
-

@@ -1,6 +1,7 @@
 // Pages as PNG files: 8-bit indexed, the page's palette entries as the PNG palette, each page
 // pixel a K x K block. The file is written beside its target under a temporary name and renamed
-// into place only when complete, so a failure never leaves half a picture behind.
+// into place only when complete, so a failure never leaves half a picture behind. And PNG bytes
+// in memory decoded to RGBA, for the window's icons.
 #include <png.h>
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/screen.h"
@@ -126,6 +128,22 @@ bool write_page_png(const ScreenImage& page, const std::string& path, int scale,
         error = "cannot write " + path + ": " + message;
     }
     return ok;
+}
+
+bool decode_png_rgba(const unsigned char* bytes, std::size_t size, RgbaPicture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.rgba = std::move(rgba);
+    return true;
 }
 
 }  // namespace ulm

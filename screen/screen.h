@@ -7,7 +7,8 @@
 //     write_page and read_page (all page 0 after screen_mode 12).
 //   - The text core (print_text, fit_text, tab_to, locate, new_line), colours and clearing, the
 //     mode switch, number formatting (number_to_text, print_using) and the byte-string
-//     operations (RtString, str_*, text_to_number, rounding), and writing a page as a PNG.
+//     operations (RtString, str_*, text_to_number, rounding), writing a page as a PNG, and
+//     decoding a PNG held in memory.
 //
 // Pages only
 //   This folder knows pages and nothing above them: no threads, no windows, no runtime. Every
@@ -289,5 +290,17 @@ double truncate_number(double x);
 // that owns the page, or a page no other thread writes.
 bool write_page_png(const ScreenImage& page, const std::string& path, int scale,
                     std::string& error);
+
+// A picture read from PNG bytes: width x height pixels row by row, four bytes each (red, green,
+// blue, alpha).
+struct RgbaPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+// Decodes a PNG file held in memory, of any colour type, into 8-bit RGBA. False, with `picture`
+// unchanged, when the bytes are not a PNG that decodes. Any thread. (libpng stays inside this
+// folder: the window's icons come through here.)
+bool decode_png_rgba(const unsigned char* bytes, std::size_t size, RgbaPicture& picture);
 
 }  // namespace ulm

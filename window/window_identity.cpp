@@ -1,7 +1,6 @@
 // The window's WM_CLASS, process id and icon. See window/window_identity.h.
 #include "window/window_identity.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <climits>
@@ -12,22 +11,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "screen/screen.h"
+
 namespace ulm {
 
 std::vector<unsigned long> window_icon_property(const EmbeddedPng* pngs, std::size_t count) {
     std::vector<unsigned long> property;
     for (std::size_t i = 0; i < count; ++i) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&image, pngs[i].bytes, pngs[i].size)) continue;
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-            png_image_free(&image);
-            continue;
-        }
-        property.push_back(image.width);
-        property.push_back(image.height);
+        RgbaPicture picture;
+        if (!decode_png_rgba(pngs[i].bytes, pngs[i].size, picture)) continue;
+        property.push_back(picture.width);
+        property.push_back(picture.height);
+        const std::vector<std::uint8_t>& rgba = picture.rgba;
         for (std::size_t p = 0; p + 3 < rgba.size(); p += 4) {
             property.push_back(static_cast<unsigned long>(rgba[p + 3]) << 24 |
                                static_cast<unsigned long>(rgba[p]) << 16 |

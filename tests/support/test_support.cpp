@@ -1,5 +1,5 @@
-#include "runtime/text.h"
 #include "test_support.h"
+#include "runtime/text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include <GL/freeglut.h>
 #include <X11/keysym.h>
 
-#include "test_support.h"
 #include "runtime/keyboard.h"
+#include "test_support.h"
 #include "window/glut_keys.h"
 #include "window/x11_keys.h"
 
