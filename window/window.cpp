@@ -70,14 +70,14 @@ void on_freeglut_error(const char* format, va_list args) {
     std::exit(1);
 }
 
-void show_alert(const std::string& text) {
-    rt().boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
+void show_alert(Runtime& rt, const std::string& text) {
+    rt.boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
 }
 
 // Uploads the frame as the page texture: as it is, else widened to powers of two, else through
 // gluBuild2DMipmaps.
-void create_page_texture(const DisplayFrame& frame) {
-    PresentState& p = rt().present;
+void create_page_texture(Runtime& rt, const DisplayFrame& frame) {
+    PresentState& p = rt.present;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -107,9 +107,9 @@ void create_page_texture(const DisplayFrame& frame) {
         return;
     }
     const GLenum gl_error = glGetError();
-    show_alert("gluBuild2DMipmaps failed");
-    show_alert(std::to_string(gl_error != GL_NO_ERROR ? static_cast<long>(gl_error)
-                                                      : static_cast<long>(result)));
+    show_alert(rt, "gluBuild2DMipmaps failed");
+    show_alert(rt, std::to_string(gl_error != GL_NO_ERROR ? static_cast<long>(gl_error)
+                                                          : static_cast<long>(result)));
 }
 
 // Orthographic projection with window pixel (0, 0) at the top-left corner, and the fixed
@@ -146,8 +146,7 @@ void draw_quad(float x0, float y0, float x1, float y1, float s0, float t0, float
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
-void draw_page(const DestinationRect& r, int fw, int fh) {
-    const PresentState& p = rt().present;
+void draw_page(const PresentState& p, const DestinationRect& r, int fw, int fh) {
     glBindTexture(GL_TEXTURE_2D, p.page_texture);
     const GLint filter = (r.linear || window_state().texture_mipmapped) ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -220,9 +219,9 @@ void apply_mode_request(PresentState& p, int fw, int fh) {
 void deliver_key(std::optional<std::uint32_t> code, bool down) {
     if (!code) return;
     if (down) {
-        key_down(*code);
+        key_down(window_runtime(), *code);
     } else {
-        key_up(*code);
+        key_up(window_runtime(), *code);
     }
 }
 
@@ -267,7 +266,7 @@ struct Guarded<Callback> {
         try {
             Callback(args...);
         } catch (const std::bad_alloc&) {
-            fail_out_of_memory();
+            fail_out_of_memory(window_runtime());
         }
     }
 };
@@ -281,7 +280,7 @@ void on_wheel(int, int, int, int) {}
 
 void on_reshape(int width, int height) {
     park_if_exiting();
-    PresentState& p = rt().present;
+    PresentState& p = window_runtime().present;
     p.window_width = width;
     p.window_height = height;
     p.reshape_pending = 0;
@@ -292,8 +291,9 @@ void on_reshape(int width, int height) {
 void redisplay_tick(int) {
     park_if_exiting();
     x11::service_window();
-    const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
-    if (x11::geometry_pending() || redraw_needed(rt().present, suspended)) glutPostRedisplay();
+    Runtime& rt = window_runtime();
+    const bool suspended = (rt.life.suspended.load(std::memory_order_acquire) & 1) != 0;
+    if (x11::geometry_pending() || redraw_needed(rt.present, suspended)) glutPostRedisplay();
     const int period = static_cast<int>(1000.0 / 60.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     int next = period - 4;
@@ -303,7 +303,8 @@ void redisplay_tick(int) {
 
 void present_frame() {
     park_if_exiting();
-    PresentState& p = rt().present;
+    Runtime& rt = window_runtime();
+    PresentState& p = rt.present;
     if (p.busy) return;
     p.busy = true;
 
@@ -344,12 +345,12 @@ void present_frame() {
         glDeleteTextures(1, &old);
         p.page_texture = 0;
     }
-    if (p.page_texture == 0) create_page_texture(frame);
-    draw_page(r, fw, fh);
+    if (p.page_texture == 0) create_page_texture(rt, frame);
+    draw_page(p, r, fw, fh);
     // Last, the bars beside or above and below a page that keeps its aspect.
     draw_bars(r, ww, wh);
 
-    const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
+    const bool suspended = (rt.life.suspended.load(std::memory_order_acquire) & 1) != 0;
     if (finish_presentation(p, suspended)) glutSwapBuffers();
     p.busy = false;
 }
@@ -363,12 +364,12 @@ static int start_failed(const char* program, const std::string& failure) {
     return 1;
 }
 
-int run_window(int argc, char** argv) {
+int run_window(Runtime& rt, int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : nullptr;
     std::string failure;
-    // The start-up made the runtime fresh; the window's state goes in before anything that
-    // other threads may reach (the message boxes, the exit handler).
-    install_window_state();
+    // The start-up made the runtime fresh; the window layer keeps it and its state goes in
+    // before anything that other threads may reach (the message boxes, the exit handler).
+    install_window_state(rt);
     window_state().window_thread = std::this_thread::get_id();
     if (!x11::open_display_services(failure)) return start_failed(program, failure);
     glutInitErrorFunc(on_freeglut_error);
@@ -387,7 +388,7 @@ int run_window(int argc, char** argv) {
 
     const GLenum glew = glewInit();
     if (glew != GLEW_OK) {
-        show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        show_alert(rt, reinterpret_cast<const char*>(glewGetErrorString(glew)));
     }
     window_state().has_framebuffer_object = glew == GLEW_OK &&
                                             glewIsSupported("GL_EXT_framebuffer_object") != 0 &&

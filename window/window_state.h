@@ -1,7 +1,12 @@
-// The window layer's mutable state, private to window/. One WindowState lives in the Runtime's
-// owner slot (rt().window): run_window installs it on the window thread, after the start-up
-// made the runtime fresh and before it publishes the X11 message boxes (the release store of
-// rt().boxes), which is how any other thread comes to read it.
+// The window layer's mutable state, private to window/. One WindowState lives in the owner slot
+// of the Runtime the window layer was handed (rt.window): run_window installs it on the window
+// thread, after the start-up made the runtime fresh and before it publishes the X11 message boxes
+// (the release store of rt.boxes), which is how any other thread comes to read it.
+//
+// The Runtime itself: freeglut's callbacks and Xlib's hooks and handlers take no pointer of
+// ours, so the window layer keeps the one Runtime it was handed by run_window here, and only
+// here (window_runtime()). A process shows one window, so there is one such reference; it is
+// set once, before the first callback or hook can run, and never changes.
 //
 // Each field says which thread uses it. Fields that only the window thread touches are plain;
 // the ones other threads read are atomics.
@@ -42,8 +47,12 @@ struct WindowState final : WindowLayerState {
     std::unique_ptr<x11::X11State> x11;
 };
 
-// Window thread, once at start-up: a fresh WindowState in rt().window.
-void install_window_state();
+// Window thread, once at start-up: keeps `rt` as the window layer's Runtime and installs a fresh
+// WindowState in rt.window.
+void install_window_state(Runtime& rt);
+// The Runtime run_window was handed, for the callbacks and hooks that are given none (any thread
+// that reached the window layer's state as described above).
+Runtime& window_runtime();
 // The installed state (any thread that reached it as described above).
 WindowState& window_state();
 // nullptr before install_window_state: for Xlib's process-wide handlers, which may be called

@@ -17,7 +17,7 @@ using testing::RuntimeTest;
 
 class FrameTest : public Mode12Test {
   protected:
-    PresentState& p() { return rt().present; }
+    PresentState& p() { return rt.present; }
     FrameTable& table() { return p().frames; }
     const DisplayFrame& frame(int i) { return table().frame(i); }
     std::vector<std::int32_t> states() {
@@ -32,7 +32,7 @@ class FrameTest : public Mode12Test {
 TEST_F(FrameTest, FirstBuildFillsTheHighestEmptyFrame) {
     page().pixels[2 * 640 + 3] = 15;
     page().pixels[479 * 640 + 639] = 9;
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Ready}));
     const DisplayFrame& f = frame(2);
     EXPECT_EQ(f.order, 1);
@@ -48,9 +48,9 @@ TEST_F(FrameTest, FirstBuildFillsTheHighestEmptyFrame) {
 }
 
 TEST_F(FrameTest, AnUnchangedPageBuildsNoFrameButAdvancesTheBuildOrder) {
-    build_frame();
-    build_frame();
-    build_frame();
+    build_frame(rt);
+    build_frame(rt);
+    build_frame(rt);
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Ready}));
     EXPECT_EQ(frame(2).order, 1);
     EXPECT_EQ(table().last_built_order(), 3);
@@ -78,23 +78,23 @@ TEST_F(FrameTest, WhatCountsAsAChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_runtime(&boxes, &clock);
-        screen_mode(12, 0, 0, 0, 0, 1);
-        build_frame();
+        renew_runtime();
+        screen_mode(rt, 12, 0, 0, 0, 0, 1);
+        build_frame(rt);
         c.change(page(), p());
-        build_frame();
+        build_frame(rt);
         EXPECT_EQ(table().state(1), c.builds ? Ready : Empty);
         EXPECT_EQ(table().last_built_order(), 2);
         EXPECT_FALSE(p().force_rebuild.load());
         EXPECT_TRUE(p().previous_frame_valid.load());
     }
     // The palette entry shows in the new frame.
-    reset_runtime(&boxes, &clock);
-    screen_mode(12, 0, 0, 0, 0, 1);
+    renew_runtime();
+    screen_mode(rt, 12, 0, 0, 0, 0, 1);
     page().pixels[7] = 15;
-    build_frame();
+    build_frame(rt);
     page().palette[15] = 0xFF123456;
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(frame(1).pixels[7], 0xFF123456u);
     EXPECT_EQ(frame(2).pixels[7], default_palette[15]);
 }
@@ -102,12 +102,12 @@ TEST_F(FrameTest, WhatCountsAsAChange) {
 TEST_F(FrameTest, ReadyFramesAreReusedOldestFirstAndShowingNever) {
     for (int i = 0; i < 3; ++i) {
         change_page();
-        build_frame();
+        build_frame(rt);
     }
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Ready, Ready, Ready}));
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{3, 2, 1}));
     change_page();
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{3, 2, 4}));
 
     // The window takes the newest; the older ones go back to Empty and are built first.
@@ -116,17 +116,17 @@ TEST_F(FrameTest, ReadyFramesAreReusedOldestFirstAndShowingNever) {
     EXPECT_TRUE(is_new);
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Showing}));
     change_page();
-    build_frame();
+    build_frame(rt);
     change_page();
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Ready, Ready, Showing}));
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{6, 5, 4}));
     // Then the oldest Ready frame, never the Showing one even though it is older.
     change_page();
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{6, 7, 4}));
     // An unchanged page puts the chosen frame back to Empty, whatever it was before.
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Ready, Showing}));
     EXPECT_EQ(table().last_built_order(), 8);
 }
@@ -137,7 +137,7 @@ TEST_F(FrameTest, NoFreeFrameIsReportedAndLeavesTheFlagsAlone) {
     const std::int64_t next = table().next_order();
     build_last_frame(p());
     request_next_display_mode(p());  // a rebuild asked for
-    build_frame();
+    build_frame(rt);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "Alert");
     EXPECT_EQ(boxes.shown[0].text, "Software frame buffer: Failed to find available frame");
@@ -148,18 +148,18 @@ TEST_F(FrameTest, NoFreeFrameIsReportedAndLeavesTheFlagsAlone) {
 
 TEST_F(FrameTest, APageLockRequestIsGrantedAndNothingIsBuilt) {
     p().page_lock = 1;
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(p().page_lock.load(), 2);
     EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Empty}));
     EXPECT_EQ(table().next_order(), 1);
     p().page_lock = 0;
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(table().state(2), Ready);
 }
 
 TEST_F(FrameTest, OneMoreFrameThenBuildOnRequestOnly) {
     build_last_frame(p());
-    build_frame();
+    build_frame(rt);
     EXPECT_FALSE(last_frame_pending(p()));
     EXPECT_FALSE(frames_built_automatically(p()));
     EXPECT_EQ(table().state(2), Ready);
@@ -169,7 +169,7 @@ TEST_F(FrameTest, OneMoreFrameThenBuildOnRequestOnly) {
 // prompt costs nothing; a picture drawn while suspended is not swapped in, and is shown at the
 // first pass after the resume even though no newer frame was built.
 TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
-    auto suspended = [] { return (rt().life.suspended.load() & 1) != 0; };
+    auto suspended = [&] { return (rt.life.suspended.load() & 1) != 0; };
     const DisplayFrame* shown = nullptr;
     // One redisplay pass with the drawing it asks for: whether the buffers were swapped, or
     // nothing when nothing was drawn.
@@ -181,23 +181,23 @@ TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
         return finish_presentation(p(), suspended());
     };
     EXPECT_EQ(pass(), std::nullopt);  // nothing built yet
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(pass(), true);
-    build_frame();  // an unchanged page
+    build_frame(rt);  // an unchanged page
     EXPECT_EQ(pass(), std::nullopt);
 
     // Text typed ahead reaches the page, then Pause: the next frame is built while suspended.
     page().pixels[640 + 8] = 15;
-    on_system_key(keycode::kPause, +1);
-    build_frame();
+    on_system_key(rt, keycode::kPause, +1);
+    build_frame(rt);
     EXPECT_EQ(pass(), false);  // drawn but held back
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->pixels[640 + 8], default_palette[15]);
     EXPECT_EQ(pass(), std::nullopt);  // and not drawn again while suspended
-    build_frame();
+    build_frame(rt);
     EXPECT_EQ(pass(), std::nullopt);
 
-    key_down(keycode::kLeftShift);  // resumes
+    key_down(rt, keycode::kLeftShift);  // resumes
     ASSERT_FALSE(suspended());
     EXPECT_EQ(pass(), true);
     EXPECT_EQ(shown->pixels[640 + 8], default_palette[15]);
@@ -212,9 +212,9 @@ TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
 }
 
 TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
-    create_text_mode_page();
-    build_frame();
-    const FrameTable& table = rt().present.frames;
+    create_text_mode_page(rt);
+    build_frame(rt);
+    const FrameTable& table = rt.present.frames;
     const DisplayFrame& blank = table.frame(2);
     ASSERT_EQ(table.state(2), Ready);
     EXPECT_EQ(blank.width, 640);
@@ -222,7 +222,7 @@ TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
     EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(),
                             [](std::uint32_t v) { return v == default_palette[0]; }));
 
-    ScreenImage& page = *rt().pages.display_page;
+    ScreenImage& page = *rt.pages.display_page;
     page.cursor_visible = 0;
     const std::string text = "Hi!";
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -230,7 +230,7 @@ TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
         page.pixels[cell] = static_cast<std::uint8_t>(text[i]);
         page.pixels[cell + 1] = 0x1E;  // yellow on blue
     }
-    build_frame();
+    build_frame(rt);
     const DisplayFrame& f = table.frame(1);
     ASSERT_EQ(table.state(1), Ready);
     EXPECT_EQ(testing::read_cells(f.pixels.data(), f.width, f.height, 3, 5, 3), text);
@@ -239,27 +239,27 @@ TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
 }
 
 TEST_F(RuntimeTest, FrameBuffersGrowWithThePageAndNeverShrink) {
-    const FrameTable& table = rt().present.frames;
-    auto change_page = [] { rt().pages.display_page->pixels[0] ^= 1; };
-    create_text_mode_page();
-    build_frame();
+    const FrameTable& table = rt.present.frames;
+    auto change_page = [&] { rt.pages.display_page->pixels[0] ^= 1; };
+    create_text_mode_page(rt);
+    build_frame(rt);
     EXPECT_EQ(table.frame(2).capacity, 640 * 400 * 4);
-    screen_mode(12, 0, 0, 0, 0, 1);
-    build_frame();  // frame 1
+    screen_mode(rt, 12, 0, 0, 0, 0, 1);
+    build_frame(rt);  // frame 1
     change_page();
-    build_frame();  // frame 0
+    build_frame(rt);  // frame 0
     change_page();
-    build_frame();  // frame 2 again, the oldest Ready one, now for the taller page
+    build_frame(rt);  // frame 2 again, the oldest Ready one, now for the taller page
     EXPECT_EQ(table.frame(2).capacity, 640 * 480 * 4);
     EXPECT_EQ(table.frame(2).height, 480);
-    screen_mode(0, 0, 0, 0, 0, 1);
-    build_frame();  // frame 1 again, for the shorter page
+    screen_mode(rt, 0, 0, 0, 0, 0, 1);
+    build_frame(rt);  // frame 1 again, for the shorter page
     EXPECT_EQ(table.frame(1).height, 400);
     EXPECT_EQ(table.frame(1).capacity, 640 * 480 * 4);
 }
 
 TEST_F(RuntimeTest, AltEnterCyclesFiveCombinations) {
-    PresentState& p = rt().present;
+    PresentState& p = rt.present;
     struct Step {
         std::int32_t request;
         std::int32_t smooth;
