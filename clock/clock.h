@@ -16,8 +16,11 @@
 //     (draw_clock) and the animation, statement by statement with end_of_statement after each.
 //
 // Threads
-//   Everything here runs on the program thread only. The functions below are pure or touch only
-//   the ClockState they are given; they call nothing in the runtime and raise no errors.
+//   Everything here runs on the program thread only. Astronomy, eclipses, the animation's step
+//   and the catalogue are pure or touch only the ClockState they are given: they call nothing in
+//   the runtime and raise no errors. The program, the dial and the texts it prints (the last
+//   section) are statements on the runtime they are given, `rt`: they draw and print on its
+//   write page, ask through its line input, and end each statement with end_of_statement.
 //
 // Numbers
 //   The widths are part of the results: single is float, double is double. Where a value is

@@ -90,16 +90,16 @@ constexpr MessageEntry kMessages[] = {
 
 // Critical errors end the process after their box; returns false for ordinary numbers.
 bool critical_box(std::int32_t n, std::string& text, std::string& title) {
-    if (n == 11) {
+    if (n == kDivisionByZero) {
         text = "Division by zero";
         title = "Critical Error";
-    } else if (n == 256) {
+    } else if (n == kOutOfStackSpace) {
         text = "Out of stack space";
         title = "Critical Error";
-    } else if (n == 257) {
+    } else if (n == kOutOfMemory) {
         text = "Out of memory";
         title = "Critical Error #1";
-    } else if (n >= 502 && n <= 518) {
+    } else if (n >= kFirstAllocationFailure && n <= kLastAllocationFailure) {
         text = "Out of memory";
         title = "Critical Error #" + std::to_string(n - 500);
     } else {
@@ -131,15 +131,15 @@ void raise_error(Runtime& rt, std::int32_t n) {
         exit_process(rt, 0);
     }
     if (rt.errors.pending_error.load(std::memory_order_relaxed) != 0) return;
-    if (n <= 0) n = 5;
+    if (n <= 0) n = kIllegalFunctionCall;
     rt.errors.pending_error.store(n, std::memory_order_relaxed);
     rt.life.pending_event.store(1, std::memory_order_release);
 }
 
 void fail_out_of_memory(Runtime& rt) {
-    // 518 is the one out-of-memory number that names no allocation site of the clock's own.
+    // The one out-of-memory number that names no allocation site of the clock's own.
     try {
-        raise_error(rt, 518);
+        raise_error(rt, kAllocationFailure);
     } catch (const std::bad_alloc&) {
         // Not even the box's texts could be made: end without a message.
     }
@@ -148,7 +148,7 @@ void fail_out_of_memory(Runtime& rt) {
 
 void show_error_dialog(Runtime& rt) {
     const std::int32_t error = rt.errors.pending_error.load(std::memory_order_relaxed);
-    const bool critical = error >= 300 && error <= 315;
+    const bool critical = error >= kFirstMemoryCheckError && error <= kLastMemoryCheckError;
 
     char body[512];
     std::snprintf(body, sizeof body, "Line: %u (in %s)\n%s%s", rt.errors.error_line, "main module",

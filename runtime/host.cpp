@@ -113,12 +113,7 @@ FrameCopy HostedRun::newest_frame() const {
 }
 
 int HostedRun::keys_waiting() const {
-    auto& low = runtime_->low_memory;
-    const int head =
-        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
-    const int tail =
-        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
-    return ((tail - head) + 32) % 32 / 2;
+    return KeyBuffer(runtime_->low_memory).waiting();
 }
 
 }  // namespace ulm

@@ -215,12 +215,12 @@ void LineEditor::make_copies() {
     try {
         snapshot_ = page_.clone();
     } catch (const std::bad_alloc&) {
-        raise_error(rt_, 516);
+        raise_error(rt_, kPageSnapshotFailure);
     }
     try {
         scratch_ = page_.clone();
     } catch (const std::bad_alloc&) {
-        raise_error(rt_, 517);
+        raise_error(rt_, kPageScratchFailure);
     }
     saved_col_ = page_.cursor_col;
     saved_row_ = page_.cursor_row;
@@ -402,7 +402,7 @@ void input_fields(Runtime& rt, std::int32_t count, bool line_break) {
     bool valid = count >= 1 && count <= kMaxInputFields;
     for (int f = 1; valid && f <= count; ++f) valid = field_is_valid(rt.input, f);
     if (!valid) {
-        raise_error(rt, 5);
+        raise_error(rt, kIllegalFunctionCall);
         return;
     }
 
@@ -438,7 +438,7 @@ void input_fields(Runtime& rt, std::int32_t count, bool line_break) {
     }
     rt.pages.read_page = saved_read_page;
 
-    if (saved_auto_display == kBuildOnRequest) {
+    if (saved_auto_display == AutoDisplay::OnRequest) {
         // Show the finished line once although the program draws on request only. Without a
         // frame_thread (or while it is shutting down) nobody would answer.
         build_last_frame(present);

@@ -10,8 +10,8 @@
 // Threads: program thread only. Keys come from the KeyBuffer (read_key); the echo goes through
 // the text core's print_text on the write page, so wrapping and scrolling follow the page's
 // rules. frame_thread keeps building
-// frames while the user types (auto_display is 1 during the call) and may show a repaint half
-// done for one frame.
+// frames while the user types (auto_display is Automatically during the call) and may show a
+// repaint half done for one frame.
 //
 // Stop: when stop_program is set while input_fields waits for a key it returns at once, leaving
 // the half-typed line, the input cursor and the variables as they are. The caller must then

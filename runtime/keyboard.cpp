@@ -157,17 +157,9 @@ void update_flags_locked(Runtime& rt, const std::vector<std::uint32_t>& keys) {
     low_byte(rt, lowmem::kKeyboardFlags2).store(flags2, std::memory_order_relaxed);
 }
 
-// Appends one entry; a full buffer drops it. Slot bytes first, then the tail that publishes them.
+// Appends one entry; a full buffer drops it.
 void store_entry(Runtime& rt, std::uint8_t character, std::uint8_t scan) {
-    const std::uint8_t head = low_byte(rt, lowmem::kKeyBufferHead).load(std::memory_order_acquire);
-    const std::uint8_t tail = low_byte(rt, lowmem::kKeyBufferTail).load(std::memory_order_relaxed);
-    std::uint8_t next = static_cast<std::uint8_t>(tail + 2);
-    if (next == lowmem::kKeyBufferLastSlot + 2) next = lowmem::kKeyBufferFirstSlot;
-    if (next == head) return;
-    std::vector<std::uint8_t>& low = rt.low_memory;
-    low[lowmem::kBiosBase + tail] = character;
-    low[lowmem::kBiosBase + tail + 1] = scan;
-    low_byte(rt, lowmem::kKeyBufferTail).store(next, std::memory_order_release);
+    static_cast<void>(KeyBuffer(rt.low_memory).push(character, scan));
 }
 
 struct Modifiers {
@@ -309,6 +301,56 @@ KeyboardSource& current_source(Runtime& rt) {
 
 }  // namespace
 
+namespace {
+// The slot after `index`, round the ring.
+std::uint8_t next_slot(std::uint8_t index) {
+    return index == lowmem::kKeyBufferLastSlot
+               ? static_cast<std::uint8_t>(lowmem::kKeyBufferFirstSlot)
+               : static_cast<std::uint8_t>(index + 2);
+}
+}  // namespace
+
+void KeyBuffer::reset() {
+    low_[lowmem::kKeyBufferHead + 1] = 0;
+    low_[lowmem::kKeyBufferTail + 1] = 0;
+    std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferHead])
+        .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+    std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferTail])
+        .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+}
+
+bool KeyBuffer::push(std::uint8_t character, std::uint8_t scan) {
+    std::atomic_ref<std::uint8_t> head(low_[lowmem::kKeyBufferHead]);
+    std::atomic_ref<std::uint8_t> tail(low_[lowmem::kKeyBufferTail]);
+    const std::uint8_t at = tail.load(std::memory_order_relaxed);
+    const std::uint8_t next = next_slot(at);
+    if (next == head.load(std::memory_order_acquire)) return false;
+    low_[lowmem::kBiosBase + at] = character;
+    low_[lowmem::kBiosBase + at + 1] = scan;
+    tail.store(next, std::memory_order_release);
+    return true;
+}
+
+bool KeyBuffer::pop(std::uint8_t& character, std::uint8_t& scan) {
+    std::atomic_ref<std::uint8_t> head(low_[lowmem::kKeyBufferHead]);
+    std::atomic_ref<std::uint8_t> tail(low_[lowmem::kKeyBufferTail]);
+    const std::uint8_t at = head.load(std::memory_order_relaxed);
+    if (at == tail.load(std::memory_order_acquire)) return false;
+    character = low_[lowmem::kBiosBase + at];
+    scan = low_[lowmem::kBiosBase + at + 1];
+    head.store(next_slot(at), std::memory_order_release);
+    return true;
+}
+
+int KeyBuffer::waiting() const {
+    const int head =
+        std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
+    const int tail =
+        std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
+    constexpr int kRingBytes = lowmem::kKeyBufferLastSlot + 2 - lowmem::kKeyBufferFirstSlot;
+    return (tail - head + kRingBytes) % kRingBytes / 2;
+}
+
 void key_down(Runtime& rt, std::uint32_t code) {
     KeyboardState& k = rt.keyboard;
     KeyEffect effect = KeyEffect::None;
@@ -359,18 +401,11 @@ void sync_lock_keys(Runtime& rt) {
 
 RtString read_key(Runtime& rt) {
     if (error_pending(rt)) return RtString();
-    const std::uint8_t head = low_byte(rt, lowmem::kKeyBufferHead).load(std::memory_order_relaxed);
-    const std::uint8_t tail = low_byte(rt, lowmem::kKeyBufferTail).load(std::memory_order_acquire);
-    if (head == tail) return RtString();
-    const std::vector<std::uint8_t>& low = rt.low_memory;
-    const char c = static_cast<char>(low[lowmem::kBiosBase + head]);
-    const char s = static_cast<char>(low[lowmem::kBiosBase + head + 1]);
-    RtString result = (c != 0 || s == 0) ? RtString(1, c) : RtString{'\0', s};
-    const std::uint8_t next = head == lowmem::kKeyBufferLastSlot
-                                  ? static_cast<std::uint8_t>(lowmem::kKeyBufferFirstSlot)
-                                  : static_cast<std::uint8_t>(head + 2);
-    low_byte(rt, lowmem::kKeyBufferHead).store(next, std::memory_order_release);
-    return result;
+    std::uint8_t character = 0, scan = 0;
+    if (!KeyBuffer(rt.low_memory).pop(character, scan)) return RtString();
+    const char c = static_cast<char>(character);
+    const char s = static_cast<char>(scan);
+    return (c != 0 || s == 0) ? RtString(1, c) : RtString{'\0', s};
 }
 
 void set_keyboard_source(Runtime& rt, KeyboardSource* source) {
@@ -392,13 +427,7 @@ void init_keyboard_state(Runtime& rt, KeyboardSource& source) {
         if (source.num_lock_on()) static_cast<void>(key_down_locked(rt, k.held_keys, kNumLockOn));
         update_flags_locked(rt, k.held_keys);
     }
-    std::vector<std::uint8_t>& low = rt.low_memory;
-    low[lowmem::kKeyBufferHead + 1] = 0;
-    low[lowmem::kKeyBufferTail + 1] = 0;
-    low_byte(rt, lowmem::kKeyBufferHead)
-        .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
-    low_byte(rt, lowmem::kKeyBufferTail)
-        .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+    KeyBuffer(rt.low_memory).reset();
 }
 
 void on_system_key(Runtime& rt, std::uint32_t code, int direction) {

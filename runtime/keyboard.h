@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "screen/screen.h"
 
@@ -57,6 +58,33 @@ inline constexpr std::uint32_t kScrollLockState = 200011;
 inline constexpr std::uint32_t kInsertState = 200012;
 inline constexpr std::uint32_t kZeroCode = 200013;
 }  // namespace keycode
+
+// The emulated PC key buffer in a runtime's low_memory: a ring of 16 two-byte slots (character,
+// scan code) with a head and a tail index, all at their BIOS offsets. One slot always stays
+// free to tell a full ring from an empty one, so it holds at most kCapacity entries.
+//
+// One writer per index: push (the window thread) stores the slot bytes, then publishes them
+// with a release store of the tail; pop (the program thread) reads the slot, then frees it with
+// a release store of the head. Each side reads the other's index with acquire. reset belongs to
+// start-up; waiting() may be asked on any thread.
+class KeyBuffer {
+  public:
+    static constexpr int kCapacity = 15;
+
+    explicit KeyBuffer(std::vector<std::uint8_t>& low_memory) : low_(low_memory.data()) {}
+
+    // Empty, both indices on the first slot.
+    void reset();
+    // Appends one entry; false (and nothing stored) when the ring is full.
+    bool push(std::uint8_t character, std::uint8_t scan);
+    // Takes the oldest entry; false when there is none.
+    bool pop(std::uint8_t& character, std::uint8_t& scan);
+    // Entries waiting.
+    int waiting() const;
+
+  private:
+    std::uint8_t* low_;
+};
 
 // The lock and modifier states of the system keyboard (X11: XKB; tests: a fake).
 class KeyboardSource {

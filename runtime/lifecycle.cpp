@@ -335,7 +335,7 @@ void on_window_close(Runtime& rt) {
 
 void on_arithmetic_fault(int signal_number) {
     // Integer division by zero on a program thread; floating-point faults stay masked.
-    if (Runtime* rt = program_thread_runtime) raise_error(*rt, 11);
+    if (Runtime* rt = program_thread_runtime) raise_error(*rt, kDivisionByZero);
     // Not a program thread: the default action once the faulting instruction runs again.
     std::signal(signal_number, SIG_DFL);
 }

@@ -111,7 +111,7 @@ RtString tab_to(Runtime& rt, std::int32_t n) {
     if (ScreenImage* page = rt.pages.write_page) {
         blanks = tab_to(*page, n, error);
     } else if (n < -32768 || n > 32767) {
-        error = 6;
+        error = kOverflow;
     }
     raise_if(rt, error);
     return blanks;

@@ -50,7 +50,7 @@ RtString date_text(Runtime& rt) {
     std::int64_t t = clock.calendar_seconds();
     std::tm local{};
     if (t == -1 || !clock.local_time(t, local)) {
-        raise_error(rt, 5);
+        raise_error(rt, kIllegalFunctionCall);
         return RtString();
     }
     auto digit = [](int v) { return static_cast<char>('0' + v % 10); };

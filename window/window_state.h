@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -41,7 +42,18 @@ struct WindowState final : WindowLayerState {
     // Window thread only.
     bool has_framebuffer_object = false;  // only off-screen targets would need it
     bool projection_valid = false;        // cleared by on_reshape
-    bool texture_mipmapped = false;       // the gluBuild2DMipmaps fallback filters linearly
+    // The window's client size as the last reshape reported it.
+    std::int32_t window_width = 640;
+    std::int32_t window_height = 400;
+    // A window change was asked for and its reshape has not come yet: no further change meanwhile.
+    bool reshape_pending = false;
+    // Reshaped since the last drawing: the next redisplay tick draws.
+    bool window_resized = false;
+    // The page texture (0: none) and its stored, possibly padded, size.
+    std::uint32_t page_texture = 0;
+    std::int32_t texture_width = 0, texture_height = 0;
+    bool texture_mipmapped = false;  // the gluBuild2DMipmaps fallback filters linearly
+    bool presenting = false;         // inside present_frame: a nested call draws nothing
 
     // The X11 layer's part; its fields say their threads.
     std::unique_ptr<x11::X11State> x11;

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A view statement orders its corners.
     if (p.view_x1 > p.view_x2) std::swap(p.view_x1, p.view_x2);
     if (p.view_y1 > p.view_y2) std::swap(p.view_y1, p.view_y2);
-    p.coord_mode = in.byte() % 3;
+    p.coord_mode = static_cast<ulm::CoordMode>(in.byte() % 3);
     p.view_offset_x = in.take<std::int16_t>();
     p.view_offset_y = in.take<std::int16_t>();
     p.scale_x = in.take<float>();

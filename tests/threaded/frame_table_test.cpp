@@ -43,7 +43,7 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     // frame_thread fills every free frame and reuses Ready ones while the window looks at them.
     std::int64_t draw_after = 0;
     auto redisplay = [&](bool at_once) {
-        if (!redraw_needed(p, false)) return;
+        if (!redraw_needed(p, false, false)) return;
         if (!at_once && p.frames.last_built_order() < draw_after) return;
         draw_after = p.frames.last_built_order() + 4;
         bool is_new = false;
@@ -66,7 +66,7 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(shown_colour, page.palette[1 + kBuilds % 15]);
-    EXPECT_FALSE(redraw_needed(p, false));
+    EXPECT_FALSE(redraw_needed(p, false, false));
     EXPECT_TRUE(boxes.shown.empty());  // a free frame was always found
 }
 

@@ -81,7 +81,7 @@ TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
     EXPECT_EQ(page().cursor_col, 9);
     EXPECT_EQ(page().cursor_row, 5);
     EXPECT_EQ(page().cursor_visible, 1);
-    EXPECT_EQ(rt.present.auto_display.load(), 1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::Automatically);
 }
 
 // The whole runtime: a prompt of the clock's shape, typed into, then the window is closed.

@@ -161,7 +161,7 @@ TEST_F(DrawFuzzTest, NothingOutsideTheViewChangesAndValuesStayBelowSixteen) {
             p.view_y1 = v.y1;
             p.view_x2 = v.x2;
             p.view_y2 = v.y2;
-            p.coord_mode = static_cast<std::uint8_t>(mode);
+            p.coord_mode = static_cast<CoordMode>(mode);
             p.view_offset_x = rnd.below(41) - 20;
             p.view_offset_y = rnd.below(41) - 20;
             p.scale_x = static_cast<float>(rnd.uniform(-3, 3));

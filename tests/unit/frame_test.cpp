@@ -20,7 +20,7 @@ class FrameTest : public Mode12Test {
     PresentState& p() { return rt.present; }
     FrameTable& table() { return p().frames; }
     const DisplayFrame& frame(int i) { return table().frame(i); }
-    std::vector<std::int32_t> states() {
+    std::vector<FrameState> states() {
         return {table().state(0), table().state(1), table().state(2)};
     }
     std::vector<std::int64_t> orders() {
@@ -33,7 +33,8 @@ TEST_F(FrameTest, FirstBuildFillsTheHighestEmptyFrame) {
     page().pixels[2 * 640 + 3] = 15;
     page().pixels[479 * 640 + 639] = 9;
     build_frame(rt);
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Ready}));
+    EXPECT_EQ(states(),
+              (std::vector<FrameState>{FrameState::Empty, FrameState::Empty, FrameState::Ready}));
     const DisplayFrame& f = frame(2);
     EXPECT_EQ(f.order, 1);
     EXPECT_EQ(f.width, 640);
@@ -51,7 +52,8 @@ TEST_F(FrameTest, AnUnchangedPageBuildsNoFrameButAdvancesTheBuildOrder) {
     build_frame(rt);
     build_frame(rt);
     build_frame(rt);
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Ready}));
+    EXPECT_EQ(states(),
+              (std::vector<FrameState>{FrameState::Empty, FrameState::Empty, FrameState::Ready}));
     EXPECT_EQ(frame(2).order, 1);
     EXPECT_EQ(table().last_built_order(), 3);
     EXPECT_EQ(table().next_order(), 4);
@@ -83,7 +85,7 @@ TEST_F(FrameTest, WhatCountsAsAChange) {
         build_frame(rt);
         c.change(page(), p());
         build_frame(rt);
-        EXPECT_EQ(table().state(1), c.builds ? Ready : Empty);
+        EXPECT_EQ(table().state(1), c.builds ? FrameState::Ready : FrameState::Empty);
         EXPECT_EQ(table().last_built_order(), 2);
         EXPECT_FALSE(p().force_rebuild.load());
         EXPECT_TRUE(p().previous_frame_valid.load());
@@ -104,7 +106,8 @@ TEST_F(FrameTest, ReadyFramesAreReusedOldestFirstAndShowingNever) {
         change_page();
         build_frame(rt);
     }
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Ready, Ready, Ready}));
+    EXPECT_EQ(states(),
+              (std::vector<FrameState>{FrameState::Ready, FrameState::Ready, FrameState::Ready}));
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{3, 2, 1}));
     change_page();
     build_frame(rt);
@@ -114,12 +117,14 @@ TEST_F(FrameTest, ReadyFramesAreReusedOldestFirstAndShowingNever) {
     bool is_new = false;
     EXPECT_EQ(table().take_frame_to_show(is_new), &frame(2));
     EXPECT_TRUE(is_new);
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Showing}));
+    EXPECT_EQ(states(),
+              (std::vector<FrameState>{FrameState::Empty, FrameState::Empty, FrameState::Showing}));
     change_page();
     build_frame(rt);
     change_page();
     build_frame(rt);
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Ready, Ready, Showing}));
+    EXPECT_EQ(states(),
+              (std::vector<FrameState>{FrameState::Ready, FrameState::Ready, FrameState::Showing}));
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{6, 5, 4}));
     // Then the oldest Ready frame, never the Showing one even though it is older.
     change_page();
@@ -127,7 +132,8 @@ TEST_F(FrameTest, ReadyFramesAreReusedOldestFirstAndShowingNever) {
     EXPECT_EQ(orders(), (std::vector<std::int64_t>{6, 7, 4}));
     // An unchanged page puts the chosen frame back to Empty, whatever it was before.
     build_frame(rt);
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Ready, Showing}));
+    EXPECT_EQ(states(),
+              (std::vector<FrameState>{FrameState::Empty, FrameState::Ready, FrameState::Showing}));
     EXPECT_EQ(table().last_built_order(), 8);
 }
 
@@ -147,14 +153,15 @@ TEST_F(FrameTest, NoFreeFrameIsReportedAndLeavesTheFlagsAlone) {
 }
 
 TEST_F(FrameTest, APageLockRequestIsGrantedAndNothingIsBuilt) {
-    p().page_lock = 1;
+    p().page_lock = PageLock::Requested;
     build_frame(rt);
-    EXPECT_EQ(p().page_lock.load(), 2);
-    EXPECT_EQ(states(), (std::vector<std::int32_t>{Empty, Empty, Empty}));
+    EXPECT_EQ(p().page_lock.load(), PageLock::Granted);
+    EXPECT_EQ(states(),
+              (std::vector<FrameState>{FrameState::Empty, FrameState::Empty, FrameState::Empty}));
     EXPECT_EQ(table().next_order(), 1);
-    p().page_lock = 0;
+    p().page_lock = PageLock::Free;
     build_frame(rt);
-    EXPECT_EQ(table().state(2), Ready);
+    EXPECT_EQ(table().state(2), FrameState::Ready);
 }
 
 TEST_F(FrameTest, OneMoreFrameThenBuildOnRequestOnly) {
@@ -162,7 +169,7 @@ TEST_F(FrameTest, OneMoreFrameThenBuildOnRequestOnly) {
     build_frame(rt);
     EXPECT_FALSE(last_frame_pending(p()));
     EXPECT_FALSE(frames_built_automatically(p()));
-    EXPECT_EQ(table().state(2), Ready);
+    EXPECT_EQ(table().state(2), FrameState::Ready);
 }
 
 // The window side: a redisplay pass draws only when there is something new to show, so an idle
@@ -174,7 +181,7 @@ TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
     // One redisplay pass with the drawing it asks for: whether the buffers were swapped, or
     // nothing when nothing was drawn.
     auto pass = [&]() -> std::optional<bool> {
-        if (!redraw_needed(p(), suspended())) return std::nullopt;
+        if (!redraw_needed(p(), suspended(), false)) return std::nullopt;
         bool is_new = false;
         shown = table().take_frame_to_show(is_new);
         if (!shown) return std::nullopt;
@@ -204,11 +211,9 @@ TEST_F(FrameTest, TheWindowRedrawsOnlyWhatIsNewAndShowsWhatPauseHeldBack) {
     EXPECT_EQ(pass(), std::nullopt);
 
     // A window resized or a display mode asked for is redrawn without a new frame.
-    p().window_resized = 1;
-    EXPECT_TRUE(redraw_needed(p(), false));
-    p().window_resized = 0;
-    p().mode_request = FullScreenStretched;
-    EXPECT_TRUE(redraw_needed(p(), false));
+    EXPECT_TRUE(redraw_needed(p(), false, true));
+    p().mode_request = DisplayMode::FullScreenStretched;
+    EXPECT_TRUE(redraw_needed(p(), false, false));
 }
 
 TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
@@ -216,7 +221,7 @@ TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
     build_frame(rt);
     const FrameTable& table = rt.present.frames;
     const DisplayFrame& blank = table.frame(2);
-    ASSERT_EQ(table.state(2), Ready);
+    ASSERT_EQ(table.state(2), FrameState::Ready);
     EXPECT_EQ(blank.width, 640);
     EXPECT_EQ(blank.height, 400);
     EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(),
@@ -232,7 +237,7 @@ TEST_F(RuntimeTest, TextPageFramesShowTheCellsInTheirColours) {
     }
     build_frame(rt);
     const DisplayFrame& f = table.frame(1);
-    ASSERT_EQ(table.state(1), Ready);
+    ASSERT_EQ(table.state(1), FrameState::Ready);
     EXPECT_EQ(testing::read_cells(f.pixels.data(), f.width, f.height, 3, 5, 3), text);
     EXPECT_EQ(f.pixels[(2 * 16) * 640 + 4 * 8], default_palette[1]);  // glyph row 0 is blank
     EXPECT_EQ(f.pixels[(2 * 16 + 5) * 640 + 4 * 8 + 1], default_palette[14]);  // part of the H
@@ -249,7 +254,7 @@ TEST_F(RuntimeTest, FrameBuffersGrowWithThePageAndNeverShrink) {
     change_page();
     build_frame(rt);  // frame 0
     change_page();
-    build_frame(rt);  // frame 2 again, the oldest Ready one, now for the taller page
+    build_frame(rt);  // frame 2 again, the oldest FrameState::Ready one, now for the taller page
     EXPECT_EQ(table.frame(2).capacity, 640 * 480 * 4);
     EXPECT_EQ(table.frame(2).height, 480);
     screen_mode(rt, 0, 0, 0, 0, 0, 1);
@@ -269,19 +274,21 @@ TEST_F(RuntimeTest, AltEnterCyclesFiveCombinations) {
     for (const Step& s : quick) {
         p.force_rebuild = false;
         request_next_display_mode(p);
-        EXPECT_EQ(p.mode_request.load(), s.request);
-        EXPECT_EQ(p.smooth_scaling.load(), s.smooth);
+        EXPECT_EQ(static_cast<std::int32_t>(p.mode_request.load()), s.request);
+        EXPECT_EQ(p.smooth_scaling.load(), s.smooth != 0);
         EXPECT_TRUE(p.force_rebuild.load());
     }
     // With the window taking each request before the next press.
     const Step applied[] = {{1, 0}, {-1, 1}, {2, 0}, {-1, 1}, {0, 0}};
     for (const Step& s : applied) {
         request_next_display_mode(p);
-        EXPECT_EQ(p.mode_request.load(), s.request);
-        EXPECT_EQ(p.smooth_scaling.load(), s.smooth);
-        if (p.mode_request.load() != -1) p.display_mode = p.mode_request.exchange(-1);
+        EXPECT_EQ(static_cast<std::int32_t>(p.mode_request.load()), s.request);
+        EXPECT_EQ(p.smooth_scaling.load(), s.smooth != 0);
+        if (p.mode_request.load() != kNoModeRequest) {
+            p.display_mode = p.mode_request.exchange(kNoModeRequest);
+        }
     }
-    EXPECT_EQ(p.display_mode.load(), Windowed);
+    EXPECT_EQ(p.display_mode.load(), DisplayMode::Windowed);
 }
 
 // The table on its own, without a page or a runtime: the two sides' operations in one order
@@ -301,8 +308,8 @@ TEST(FrameTableAlone, ABuildClaimsNeitherTheShownFrameNorHidesAFinishedOne) {
     const DisplayFrame* shown = table.take_frame_to_show(is_new);
     EXPECT_EQ(shown, &table.frame(0));
     EXPECT_TRUE(is_new);
-    EXPECT_EQ(table.state(1), Empty);  // older than the one on show
-    EXPECT_EQ(table.state(2), Building);
+    EXPECT_EQ(table.state(1), FrameState::Empty);  // older than the one on show
+    EXPECT_EQ(table.state(2), FrameState::Building);
     EXPECT_FALSE(table.newer_frame_ready());
     EXPECT_EQ(table.newest_frame_order(), 3);
 
@@ -310,14 +317,14 @@ TEST(FrameTableAlone, ABuildClaimsNeitherTheShownFrameNorHidesAFinishedOne) {
     EXPECT_TRUE(table.newer_frame_ready());
     EXPECT_EQ(table.take_frame_to_show(is_new), &table.frame(2));
     EXPECT_TRUE(is_new);
-    EXPECT_EQ(table.state(0), Empty);
+    EXPECT_EQ(table.state(0), FrameState::Empty);
     EXPECT_EQ(table.take_frame_to_show(is_new), &table.frame(2));
     EXPECT_FALSE(is_new);
 
     // A dropped build leaves the one on show and still counts as built.
     const int unchanged = table.begin_build();
     table.drop(unchanged);
-    EXPECT_EQ(table.state(unchanged), Empty);
+    EXPECT_EQ(table.state(unchanged), FrameState::Empty);
     EXPECT_EQ(table.last_built_order(), 5);
     EXPECT_EQ(table.newest_frame_order(), 4);
     EXPECT_FALSE(table.newer_frame_ready());
@@ -332,7 +339,7 @@ TEST(FrameTableAlone, FullTableRefusesAClaimAndKeepsItsOrder) {
     EXPECT_GE(table.begin_build(), 0);
     EXPECT_EQ(table.begin_build(), -1);
     EXPECT_EQ(table.next_order(), 4);
-    EXPECT_EQ(table.state(2), Showing);
+    EXPECT_EQ(table.state(2), FrameState::Showing);
 }
 
 }  // namespace

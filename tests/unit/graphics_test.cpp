@@ -54,7 +54,7 @@ TEST_F(GraphicsTest, CoreDrawsOnTheGivenPageAndLeavesTheWritePageAlone) {
     EXPECT_FALSE(error_pending(rt));
 
     // The conversion follows the page it is given, too.
-    other.coord_mode = 2;
+    other.coord_mode = CoordMode::Window;
     other.scale_x = 2;
     EXPECT_EQ(to_pixel_x(other, 10.0f), 20);
     EXPECT_EQ(to_pixel_x(rt, 10.0f), 10);

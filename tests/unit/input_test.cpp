@@ -37,10 +37,7 @@ std::uint8_t key_buffer_byte(Runtime& rt, std::size_t offset) {
 }
 
 bool key_buffer_full(Runtime& rt) {
-    const std::uint8_t head = key_buffer_byte(rt, lowmem::kKeyBufferHead);
-    const std::uint8_t tail = key_buffer_byte(rt, lowmem::kKeyBufferTail);
-    const int next = tail + 2 == 62 ? 30 : tail + 2;
-    return next == head;
+    return KeyBuffer(rt.low_memory).waiting() == KeyBuffer::kCapacity;
 }
 
 // The value a single field's text stands for: a prefixed whole number, or the longest numeric
@@ -509,18 +506,18 @@ TEST_F(InputTest, RestoresPageRolesAndDisplayState) {
     const std::unique_ptr<ScreenImage> other = page().clone();
     rt.pages.read_page = other.get();
     page().cursor_visible = 0;
-    rt.present.auto_display.store(0);
+    rt.present.auto_display.store(AutoDisplay::OnRequest);
     prompt_at(4, 1);
     EXPECT_EQ(type_single({'2', kEnter}), 2.0f);
     EXPECT_EQ(rt.pages.read_page, other.get());
     EXPECT_EQ(rt.pages.write_page, &page());
     EXPECT_EQ(page().cursor_visible, 0);
     // No frame_thread here to build the one forced frame: it stays requested.
-    EXPECT_EQ(rt.present.auto_display.load(), -1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::LastFrame);
 
-    rt.present.auto_display.store(1);
+    rt.present.auto_display.store(AutoDisplay::Automatically);
     EXPECT_EQ(type_single({'3', kEnter}), 3.0f);
-    EXPECT_EQ(rt.present.auto_display.load(), 1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::Automatically);
 }
 
 TEST_F(InputTest, PendingErrorReturnsAtOnce) {
@@ -602,7 +599,7 @@ TEST_F(InputTest, TwoFieldsSplitAtTheComma) {
 // A stop request met while waiting: the call returns at once with the key unused, leaving the
 // cursor drawn, the variable reset and the display state as the input set it.
 TEST_F(InputTest, StopRequestReturnsAtOnce) {
-    rt.present.auto_display.store(0);
+    rt.present.auto_display.store(AutoDisplay::OnRequest);
     prompt_at(8, 20);
     rt.life.stop_program.store(1);
     key_down(rt, '5');
@@ -613,7 +610,7 @@ TEST_F(InputTest, StopRequestReturnsAtOnce) {
     input_fields(rt, 1, true);
     rt.input.targets[1] = std::monostate{};
     EXPECT_EQ(value, 0.0f);
-    EXPECT_EQ(rt.present.auto_display.load(), 1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::Automatically);
     EXPECT_EQ(page().cursor_visible, 1);
     EXPECT_EQ(key_buffer_byte(rt, lowmem::kKeyBufferHead), 32);  // one key read, Enter left
 

@@ -348,12 +348,12 @@ TEST_F(KeyboardTest, AltEnterCyclesTheDisplayModeAndStoresNothing) {
     key_down(rt, kRightAlt);
     key_down(rt, kEnter);
     EXPECT_TRUE(entries().empty());
-    EXPECT_EQ(rt.present.mode_request.load(), FullScreenStretched);
+    EXPECT_EQ(rt.present.mode_request.load(), DisplayMode::FullScreenStretched);
     EXPECT_TRUE(rt.present.force_rebuild.load());
     for (int i = 0; i < 4; ++i) key_down(rt, kEnter);  // held Enter repeating
     EXPECT_TRUE(entries().empty());
-    EXPECT_EQ(rt.present.mode_request.load(), -1);  // five steps: back to windowed
-    EXPECT_EQ(rt.present.smooth_scaling.load(), 0);
+    EXPECT_EQ(rt.present.mode_request.load(), kNoModeRequest);  // five steps: back to windowed
+    EXPECT_FALSE(rt.present.smooth_scaling.load());
 }
 
 TEST_F(KeyboardTest, ModifierAndLockFlagBytes) {

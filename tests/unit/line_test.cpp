@@ -47,10 +47,10 @@ TEST_F(LineTest, ViewportAndWindowModesShiftAndScaleEachAxis) {
     page().view_offset_x = 5;
     page().view_offset_y = -3;
     EXPECT_EQ(to_pixel_x(rt, 10.5f), 10);  // mode 0 ignores the offsets
-    page().coord_mode = 1;
+    page().coord_mode = CoordMode::Viewport;
     EXPECT_EQ(to_pixel_x(rt, 10.5f), 15);
     EXPECT_EQ(to_pixel_y(rt, 11.5f), 9);
-    page().coord_mode = 2;
+    page().coord_mode = CoordMode::Window;
     page().scale_x = 2.0f;
     page().scale_offset_x = 0.25f;
     page().scale_y = -1.0f;
@@ -66,7 +66,7 @@ TEST_F(LineTest, ConversionsBeyondThirtyTwoBitsSaturateAndNaNGoesFarAway) {
     EXPECT_EQ(to_pixel_y(rt, kInf), kMax32);
     EXPECT_EQ(to_pixel_y(rt, -kInf), kMin32);
     EXPECT_EQ(to_pixel_x(rt, kNaN), kMin32);
-    page().coord_mode = 2;
+    page().coord_mode = CoordMode::Window;
     page().scale_x = -1e30f;
     EXPECT_EQ(to_pixel_x(rt, 1e30f), kMin32);  // the side follows the scaled value
 }

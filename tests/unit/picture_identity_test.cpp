@@ -188,7 +188,7 @@ class PictureIdentity : public testing::Mode12Test {
     // A cleared page with the whole page as the view, in plain coordinates.
     void fresh_page() {
         ScreenImage& p = page();
-        p.coord_mode = 0;
+        p.coord_mode = CoordMode::Plain;
         p.view_x1 = 0, p.view_y1 = 0, p.view_x2 = 639, p.view_y2 = 479;
         clear_screen(rt, 0, 0, 0);
     }
@@ -214,7 +214,7 @@ class PictureIdentity : public testing::Mode12Test {
             p.view_x1 = 400, p.view_y1 = 0, p.view_x2 = 300, p.view_y2 = 479;
         }
         const int mode = rnd.below(10);
-        p.coord_mode = static_cast<std::uint8_t>(mode < 7 ? 0 : mode - 7);
+        p.coord_mode = static_cast<CoordMode>(mode < 7 ? 0 : mode - 7);
         p.view_offset_x = rnd.below(41) - 20;
         p.view_offset_y = rnd.below(41) - 20;
         p.scale_x = static_cast<float>(rnd.uniform(-2.5, 2.5));

@@ -165,7 +165,7 @@ TEST_F(TextTest, PrintModesPaintForegroundBackgroundOrBoth) {
 
 TEST_F(TextTest, GlyphColoursAreMaskedAndIgnoreTheViewport) {
     page().fg_color = 0x1E;  // stored as 14
-    page().coord_mode = 1;
+    page().coord_mode = CoordMode::Viewport;
     page().view_x1 = 100;
     page().view_y1 = 100;
     page().view_x2 = 200;
