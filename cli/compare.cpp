@@ -238,14 +238,14 @@ void register_compare(CLI::App& app) {
         compare_years(o.from, o.to, c);
         if (!o.plot.empty()) {
             // The plot is drawn with the clock's own primitives on a fresh headless page.
-            reset_runtime();
-            screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
-            draw_comparison(c.comparison, c.events, o.from, o.to);
+            Runtime rt;
+            screen_mode(rt, 12, 0, 0, 0, 0, kScreenModeMode);
+            draw_comparison(rt, c.comparison, c.events, o.from, o.to);
             std::string error;
-            if (error_pending() || !rt().pages.write_page) {
+            if (error_pending(rt) || !rt.pages.write_page) {
                 error = "the plot could not be drawn (error " +
-                        std::to_string(rt().errors.pending_error.load()) + ")";
-            } else if (!write_page_png(*rt().pages.write_page, o.plot, 1, error) && error.empty()) {
+                        std::to_string(rt.errors.pending_error.load()) + ")";
+            } else if (!write_page_png(*rt.pages.write_page, o.plot, 1, error) && error.empty()) {
                 error = "cannot write " + o.plot;
             }
             if (!error.empty()) {

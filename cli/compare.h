@@ -8,9 +8,9 @@
 //     and the plot of the offsets on a mode 12 page.
 //
 // Threads
-//   Everything but draw_comparison is pure. draw_comparison draws on the runtime's write page,
-//   so it runs on the thread that owns the runtime (the command's main thread, after
-//   reset_runtime and screen mode 12).
+//   Everything but draw_comparison is pure. draw_comparison draws on the write page of the
+//   runtime it is given, so it runs on the thread that owns that runtime (the command's main
+//   thread, on a fresh Runtime in screen mode 12).
 #pragma once
 
 #include <cstdint>
@@ -137,7 +137,7 @@ std::optional<double> percentile(std::span<const double> sorted, double p);
 // ---------------------------------------------------------------------------------------------
 // Draws the offset of every found eclipse against the year (+-24 h), the misses in a band above
 // and the false alarms in a band below, with labels, on the write page (mode 12, cleared).
-void draw_comparison(const Comparison& comparison, std::span<const ClockEvent> events,
+void draw_comparison(Runtime& rt, const Comparison& comparison, std::span<const ClockEvent> events,
                      std::int64_t first_year, std::int64_t last_year);
 
 // ---------------------------------------------------------------------------------------------

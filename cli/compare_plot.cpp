@@ -48,22 +48,23 @@ std::int32_t colour_of(EclipseFamily family) {
     return family == EclipseFamily::Solar ? kSolarColour : kLunarColour;
 }
 
-void text_at(int row, int column, const std::string& text, std::int32_t colour) {
-    set_color(static_cast<std::uint32_t>(colour), 0, 0, kColorForeground);
-    locate(row, std::clamp(column, 1, 80 - static_cast<int>(text.size())), 0, 0, 0,
+void text_at(Runtime& rt, int row, int column, const std::string& text, std::int32_t colour) {
+    set_color(rt, static_cast<std::uint32_t>(colour), 0, 0, kColorForeground);
+    locate(rt, row, std::clamp(column, 1, 80 - static_cast<int>(text.size())), 0, 0, 0,
            kLocateRow | kLocateColumn);
-    print_text(text, false);
+    print_text(rt, text, false);
 }
 
-void line(double x1, double y1, double x2, double y2, std::int32_t colour, int style = -1) {
+void line(Runtime& rt, double x1, double y1, double x2, double y2, std::int32_t colour,
+          int style = -1) {
     std::uint32_t passed = kLineFirstPoint | kLineColor;
     if (style >= 0) passed |= kLineStyle;
-    draw_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+    draw_line(rt, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
               static_cast<float>(y2), colour, kLine, style, passed);
 }
 
-void filled_box(double x1, double y1, double x2, double y2, std::int32_t colour) {
-    draw_line(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+void filled_box(Runtime& rt, double x1, double y1, double x2, double y2, std::int32_t colour) {
+    draw_line(rt, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
               static_cast<float>(y2), colour, kFilledBox, 0, kLineFirstPoint | kLineColor);
 }
 
@@ -82,7 +83,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-void draw_comparison(const Comparison& comparison, std::span<const ClockEvent> events,
+void draw_comparison(Runtime& rt, const Comparison& comparison, std::span<const ClockEvent> events,
                      std::int64_t first_year, std::int64_t last_year) {
     const double jd_first = julian_day_of_new_year(first_year);
     const double jd_end = julian_day_of_new_year(last_year + 1);
@@ -93,36 +94,36 @@ void draw_comparison(const Comparison& comparison, std::span<const ClockEvent> e
 
     // Title and legend.
     const std::string span = std::to_string(first_year) + ".." + std::to_string(last_year);
-    text_at(1, 2, "Ulm clock minus real sky, hours, " + span, kTextColour);
-    text_at(2, 2, "\xFE solar", kSolarColour);
-    text_at(2, 12, "\xFE lunar", kLunarColour);
-    text_at(2, 22, "found within a day; misses and false alarms: ticks", kAxisColour);
-    text_at(3, 2, "missed", kBandColour);
-    text_at(25, 2, "false", kBandColour);
+    text_at(rt, 1, 2, "Ulm clock minus real sky, hours, " + span, kTextColour);
+    text_at(rt, 2, 2, "\xFE solar", kSolarColour);
+    text_at(rt, 2, 12, "\xFE lunar", kLunarColour);
+    text_at(rt, 2, 22, "found within a day; misses and false alarms: ticks", kAxisColour);
+    text_at(rt, 3, 2, "missed", kBandColour);
+    text_at(rt, 25, 2, "false", kBandColour);
 
     // Hour lines with their labels, the zero line brighter.
     for (int k = -2; k <= 2; ++k) {
         const double h = 12.0 * k;
         const int row = kZeroRow - k * kRowsPer12Hours;
         const std::string label = k == 0 ? "0 h" : (k > 0 ? "+" : "") + std::to_string(12 * k);
-        text_at(row, 9 - static_cast<int>(label.size()), label, kTextColour);
-        line(kLeft, y_of_hours(h), kRight, y_of_hours(h), k == 0 ? kAxisColour : kGridColour,
+        text_at(rt, row, 9 - static_cast<int>(label.size()), label, kTextColour);
+        line(rt, kLeft, y_of_hours(h), kRight, y_of_hours(h), k == 0 ? kAxisColour : kGridColour,
              k == 0 ? -1 : 0xAAAA);
     }
-    line(kLeft, y_of_hours(kHoursRange), kLeft, y_of_hours(-kHoursRange), kAxisColour);
-    line(kRight, y_of_hours(kHoursRange), kRight, y_of_hours(-kHoursRange), kAxisColour);
+    line(rt, kLeft, y_of_hours(kHoursRange), kLeft, y_of_hours(-kHoursRange), kAxisColour);
+    line(rt, kRight, y_of_hours(kHoursRange), kRight, y_of_hours(-kHoursRange), kAxisColour);
 
     // Years: ticks and labels on 1 January, at most 8 labels of up to 5 characters.
     const std::int64_t step = year_step(last_year + 1 - first_year, 7);
     for (std::int64_t y = floor_div(first_year + step - 1, step) * step; y <= last_year + 1;
          y += step) {
         const double x = x_of(julian_day_of_new_year(y));
-        line(x, y_of_hours(kHoursRange), x, y_of_hours(-kHoursRange), kGridColour, 0x8888);
-        line(x, y_of_hours(-kHoursRange), x, y_of_hours(-kHoursRange) + 4, kAxisColour);
+        line(rt, x, y_of_hours(kHoursRange), x, y_of_hours(-kHoursRange), kGridColour, 0x8888);
+        line(rt, x, y_of_hours(-kHoursRange), x, y_of_hours(-kHoursRange) + 4, kAxisColour);
         const std::string label = std::to_string(y);
         const int column =
             static_cast<int>(std::lround(x / kCell)) + 1 - static_cast<int>(label.size()) / 2;
-        text_at(26, column, label, kTextColour);
+        text_at(rt, 26, column, label, kTextColour);
     }
 
     // The marks: found eclipses as small squares, misses and false alarms as ticks in their
@@ -130,7 +131,7 @@ void draw_comparison(const Comparison& comparison, std::span<const ClockEvent> e
     auto tick = [&](int row, EclipseFamily family, double jd) {
         const double top = (row - 1) * kRowHeight + (family == EclipseFamily::Solar ? 1 : 9);
         const double x = x_of(jd);
-        line(x, top, x, top + 5, colour_of(family));
+        line(rt, x, top, x, top + 5, colour_of(family));
     };
     int found[2] = {0, 0}, real[2] = {0, 0}, false_alarms[2] = {0, 0};
     for (const RealMatch& m : comparison.reals) {
@@ -143,7 +144,7 @@ void draw_comparison(const Comparison& comparison, std::span<const ClockEvent> e
         ++found[f];
         const double x = x_of(m.real->jd_ut);
         const double y = std::floor(y_of_hours(m.offset_hours) + 0.5);
-        filled_box(x - 1, y - 1, x + 1, y + 1, colour_of(m.real->family));
+        filled_box(rt, x - 1, y - 1, x + 1, y + 1, colour_of(m.real->family));
     }
     for (int i : comparison.false_alarms) {
         ++false_alarms[static_cast<int>(events[i].family())];
@@ -155,7 +156,7 @@ void draw_comparison(const Comparison& comparison, std::span<const ClockEvent> e
         const std::string text = std::string(family_name(static_cast<EclipseFamily>(f))) + ": " +
                                  std::to_string(found[f]) + " of " + std::to_string(real[f]) +
                                  " found, " + std::to_string(false_alarms[f]) + " false alarms";
-        text_at(28 + f, 10, text, colour_of(static_cast<EclipseFamily>(f)));
+        text_at(rt, 28 + f, 10, text, colour_of(static_cast<EclipseFamily>(f)));
     }
 }
 

@@ -38,14 +38,16 @@ struct EclipsesOptions {
 // Today's date at 13:00, the answers the dialog offers: its defaults are cut from date_text,
 // and Enter alone at the time prompt means 13:00.
 EpochText today() {
-    const RtString date = date_text();  // 'MM-DD-YYYY'
+    // The system calendar, read as the program reads it, on a runtime of its own.
+    Runtime rt;
+    const RtString date = date_text(rt);  // 'MM-DD-YYYY'
     if (date.size() != 10) throw UsageError{"today's date is not available; give --from"};
     EpochText epoch;
-    epoch.year = str_right(date, 4);
-    epoch.month = str_left(date, 2);
-    epoch.day = str_mid(date, 4, 2, true);
+    epoch.year = str_right(rt, date, 4);
+    epoch.month = str_left(rt, date, 2);
+    epoch.day = str_mid(rt, date, 4, 2, true);
     epoch.time = "";
-    epoch.year_value = static_cast<double>(text_to_number(epoch.year));
+    epoch.year_value = static_cast<double>(text_to_number(rt, epoch.year));
     return epoch;
 }
 
@@ -96,15 +98,15 @@ struct StopTexts {
     std::string step, day_count, dial_date, dial_time, date, time;
 };
 
-StopTexts stop_texts(const EclipseStop& stop) {
+StopTexts stop_texts(Runtime& rt, const EclipseStop& stop) {
     ClockState state;
     state.day_count = stop.day_count;
     dial_date_and_time(state);
     StopTexts t;
     t.step = std::to_string(stop.step);
     t.day_count = number_text(stop.day_count);
-    t.dial_date = dial_date_text(state.day, state.month, state.year);
-    t.dial_time = dial_time_text(state.day_fraction);
+    t.dial_date = dial_date_text(rt, state.day, state.month, state.year);
+    t.dial_time = dial_time_text(rt, state.day_fraction);
     // The dial's own date and time, written the usual way; ' 24: 0' stays 24:00.
     const auto year = static_cast<long long>(state.year);
     const DialTime time = dial_time(state.day_fraction);
@@ -129,8 +131,8 @@ struct Field {
 };
 using Row = std::vector<Field>;
 
-Row stop_row(const EclipseStop& stop) {
-    const StopTexts t = stop_texts(stop);
+Row stop_row(Runtime& rt, const EclipseStop& stop) {
+    const StopTexts t = stop_texts(rt, stop);
     const EclipseLines lines = eclipse_lines(stop.kind);
     return {{"step", t.step, true},
             {"day_count", t.day_count, true},
@@ -143,9 +145,9 @@ Row stop_row(const EclipseStop& stop) {
             {"line2", utf8_of(lines.second), false, true}};
 }
 
-Row event_row(const EclipseEvent& event) {
-    const StopTexts first = stop_texts(event.first);
-    const StopTexts last = stop_texts(event.last);
+Row event_row(Runtime& rt, const EclipseEvent& event) {
+    const StopTexts first = stop_texts(rt, event.first);
+    const StopTexts last = stop_texts(rt, event.last);
     const EclipseLines lines = eclipse_lines(event.strongest);
     return {{"family", event.family == EclipseFamily::Solar ? "solar" : "lunar"},
             {"kind", eclipse_kind_name(event.strongest)},
@@ -315,14 +317,19 @@ void run_eclipses(const EclipsesOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
     Output out;
     const std::vector<EclipseStop> stops = eclipse_stops(scan);
+    // The dial's texts come from the clock's own formatting statements, on a runtime of the
+    // command's: no program runs, nothing is drawn.
+    Runtime rt;
     std::vector<Row> rows;
     Row header;
     if (options.events) {
-        for (const EclipseEvent& event : eclipse_events(stops)) rows.push_back(event_row(event));
-        header = event_row(EclipseEvent{EclipseFamily::Solar, EclipseKind::SolarTotal, 1, {}, {}});
+        for (const EclipseEvent& event : eclipse_events(stops))
+            rows.push_back(event_row(rt, event));
+        header =
+            event_row(rt, EclipseEvent{EclipseFamily::Solar, EclipseKind::SolarTotal, 1, {}, {}});
     } else {
-        for (const EclipseStop& stop : stops) rows.push_back(stop_row(stop));
-        header = stop_row(EclipseStop{1, 0, EclipseKind::SolarTotal});
+        for (const EclipseStop& stop : stops) rows.push_back(stop_row(rt, stop));
+        header = stop_row(rt, EclipseStop{1, 0, EclipseKind::SolarTotal});
     }
     if (options.format == "csv") {
         write_csv(out, rows, header);
@@ -337,16 +344,18 @@ void run_eclipses(const EclipsesOptions& options) {
 }  // namespace
 
 double epoch_day_count(const EpochText& epoch) {
+    // The dialog's own reading, on a runtime of its own: no program runs, nothing is drawn.
+    Runtime rt;
     double hour = 13;
-    const TimeAnswer read = read_time_answer(epoch.time, hour);
+    const TimeAnswer read = read_time_answer(rt, epoch.time, hour);
     if (read != TimeAnswer::Accepted && read != TimeAnswer::Empty) {
         throw UsageError{"bad time '" + epoch.time + "'"};
     }
     // The numeric prompts deliver single-precision numbers; the year as it stands, 0 included.
     ClockState state;
-    set_epoch(state, static_cast<float>(text_to_number(epoch.year)),
-              static_cast<float>(text_to_number(epoch.month)),
-              static_cast<float>(text_to_number(epoch.day)), hour);
+    set_epoch(state, static_cast<float>(text_to_number(rt, epoch.year)),
+              static_cast<float>(text_to_number(rt, epoch.month)),
+              static_cast<float>(text_to_number(rt, epoch.day)), hour);
     day_count_from_epoch(state);
     return state.day_count;
 }

@@ -68,7 +68,7 @@ class RecordingBoxes final : public MessageBoxes {
 
 // Copies the page at the wanted prompt, on the program thread, before the input cursor is
 // drawn. The host reads `page` only once prompts_begun() has reached `wanted` (release/acquire
-// through rt().prompts.begun).
+// through the run's prompts.begun).
 class PageCatcher final : public PromptWatcher {
   public:
     explicit PageCatcher(std::uint32_t wanted) : wanted_(wanted) {}

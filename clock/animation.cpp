@@ -20,61 +20,61 @@ void dial_date_and_time(ClockState& state) {
     time_from_day_count(state);
 }
 
-[[noreturn]] void run_animation(ClockState& state) {
+[[noreturn]] void run_animation(Runtime& rt, ClockState& state) {
     // The direction; an empty answer asks again, anything but '+' or '-' keeps the clock still.
     for (;;) {
-        clear_screen(0, 0, 0);
-        end_of_statement(__LINE__);
-        print_line();
-        end_of_statement(__LINE__);
-        print_line(" + = avenir, - = passé"_cp437);
-        end_of_statement(__LINE__);
+        clear_screen(rt, 0, 0, 0);
+        end_of_statement(rt, __LINE__);
+        print_line(rt);
+        end_of_statement(rt, __LINE__);
+        print_line(rt, " + = avenir, - = passé"_cp437);
+        end_of_statement(rt, __LINE__);
         RtString direction;
-        prompt(direction);
-        end_of_statement(__LINE__);
-        const RtString upper = str_upper(direction);
-        if (str_length(upper) == 0) continue;
-        if (str_compare(upper, "+")) state.step_hours = 0.5f;
-        if (str_compare(upper, "-")) state.step_hours = -0.5f;
-        end_of_statement(__LINE__);
+        prompt(rt, direction);
+        end_of_statement(rt, __LINE__);
+        const RtString upper = str_upper(rt, direction);
+        if (str_length(rt, upper) == 0) continue;
+        if (str_compare(rt, upper, "+")) state.step_hours = 0.5f;
+        if (str_compare(rt, upper, "-")) state.step_hours = -0.5f;
+        end_of_statement(rt, __LINE__);
         break;
     }
 
     for (;;) {
-        clear_screen(0, 0, 0);
-        end_of_statement(__LINE__);
+        clear_screen(rt, 0, 0, 0);
+        end_of_statement(rt, __LINE__);
         step_clock(state);
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
         dial_date_and_time(state);
-        end_of_statement(__LINE__);
-        draw_clock(state);
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
+        draw_clock(rt, state);
+        end_of_statement(rt, __LINE__);
         // The status lines follow the last hour label: row 5, column 1.
-        const EclipseKind kind = report_eclipses(state);
-        end_of_statement(__LINE__);
+        const EclipseKind kind = report_eclipses(rt, state);
+        end_of_statement(rt, __LINE__);
 
         if (kind != EclipseKind::NoEclipse) {
-            locate_at(29, 2);
-            end_of_statement(__LINE__);
+            locate_at(rt, 29, 2);
+            end_of_statement(rt, __LINE__);
             RtString answer;
-            prompt(answer, "S = STOP, ENTER = weiter");
-            end_of_statement(__LINE__);
-            if (str_length(answer) != 0) end_program();
-            end_of_statement(__LINE__);
+            prompt(rt, answer, "S = STOP, ENTER = weiter");
+            end_of_statement(rt, __LINE__);
+            if (str_length(rt, answer) != 0) end_program(rt);
+            end_of_statement(rt, __LINE__);
             continue;
         }
 
         // One look at the keyboard, without waiting: Enter pauses, other keys are dropped.
-        if (read_key() == str_char(13)) {
-            end_of_statement(__LINE__);
-            locate_at(29, 2);
-            end_of_statement(__LINE__);
+        if (read_key(rt) == str_char(rt, 13)) {
+            end_of_statement(rt, __LINE__);
+            locate_at(rt, 29, 2);
+            end_of_statement(rt, __LINE__);
             RtString answer;
-            prompt(answer, "A = animation, S = Stop          ");
-            end_of_statement(__LINE__);
-            if (answer_is(answer, "S")) end_program();
+            prompt(rt, answer, "A = animation, S = Stop          ");
+            end_of_statement(rt, __LINE__);
+            if (answer_is(rt, answer, "S")) end_program(rt);
         }
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
     }
 }
 

@@ -16,8 +16,11 @@
 //     (draw_clock) and the animation, statement by statement with end_of_statement after each.
 //
 // Threads
-//   Everything here runs on the program thread only. The functions below are pure or touch only
-//   the ClockState they are given; they call nothing in the runtime and raise no errors.
+//   Everything here runs on the program thread only. Astronomy, eclipses, the animation's step
+//   and the catalogue are pure or touch only the ClockState they are given: they call nothing in
+//   the runtime and raise no errors. The program, the dial and the texts it prints (the last
+//   section) are statements on the runtime they are given, `rt`: they draw and print on its
+//   write page, ask through its line input, and end each statement with end_of_statement.
 //
 // Numbers
 //   The widths are part of the results: single is float, double is double. Where a value is
@@ -32,6 +35,8 @@
 #include "screen/screen.h"
 
 namespace ulm {
+
+struct Runtime;
 
 // Everything that lives across the steps of the program. There is one, all zero at start.
 struct ClockState {
@@ -218,7 +223,7 @@ std::vector<EclipseEvent> eclipse_events(const std::vector<EclipseStop>& stops);
 // ---------------------------------------------------------------------------------------------
 // The clock program: the runtime runs it on its program thread. It never returns; it ends in
 // end_program or is parked by the runtime.
-[[noreturn]] void run_clock();
+[[noreturn]] void run_clock(Runtime& rt);
 
 // The column at which the introduction and the epoch dialog print their texts.
 inline constexpr std::int32_t kDialogTextColumn = 10;
@@ -230,7 +235,7 @@ std::span<const RtString> introduction_lines();
 
 // Clears the page and asks year, month, day and Greenwich time, with today's date at 13:00 as
 // the defaults; sets year, month, day and day_fraction.
-void enter_epoch(ClockState& state);
+void enter_epoch(Runtime& rt, ClockState& state);
 
 // How the epoch dialog reads a typed time answer. Empty: the default, 13 hours. BadFormat: too
 // short (three characters or fewer, or four with a colon third), the dialog warns and asks
@@ -238,7 +243,7 @@ void enter_epoch(ClockState& state);
 // plus the last two as minutes / 60, in extended precision stored double; OutOfRange when that
 // lies outside 0 to 24 hours (asked again without a word).
 enum class TimeAnswer : std::uint8_t { Empty, Accepted, BadFormat, OutOfRange };
-TimeAnswer read_time_answer(const RtString& typed, double& hour);
+TimeAnswer read_time_answer(Runtime& rt, const RtString& typed, double& hour);
 // Stores the dialog's accepted answers: year, month and day as the numeric prompts deliver
 // them (single), day_fraction = hour / 24 in double. Anything that takes an epoch from
 // elsewhere goes through here and then day_count_from_epoch, exactly like the dialog.
@@ -257,11 +262,11 @@ DialPoint dial_point(int index);
 
 // The whole picture for `state` on a page the caller has just cleared. Leaves the text cursor
 // at row 5, column 1 (after the last hour label) and the foreground colour at 15.
-void draw_clock(const ClockState& state);
-void draw_sun_hand(float angle, float colour);
-void draw_moon_hand(double angle, float colour);
-void draw_dial(float day, float month, float year, double day_fraction, float colour);
-void draw_draconic_hand(double angle, float colour);
+void draw_clock(Runtime& rt, const ClockState& state);
+void draw_sun_hand(Runtime& rt, float angle, float colour);
+void draw_moon_hand(Runtime& rt, double angle, float colour);
+void draw_dial(Runtime& rt, float day, float month, float year, double day_fraction, float colour);
+void draw_draconic_hand(Runtime& rt, double angle, float colour);
 
 // The date and time lines of the dial as draw_dial prints them: ' 6. 2.2027' (a year that does
 // not fit four places widens behind a '%') and '  9: 0' (' 24: 0' a hair before midnight).
@@ -271,14 +276,14 @@ struct DialTime {
     float minutes = 0;  // whole minutes, 0 to 59
 };
 DialTime dial_time(double day_fraction);
-RtString dial_date_text(float day, float month, float year);
-RtString dial_time_text(double day_fraction);
+RtString dial_date_text(Runtime& rt, float day, float month, float year);
+RtString dial_time_text(Runtime& rt, double day_fraction);
 
 // Prints the two status lines of an eclipse at the text cursor (nothing when there is none)
 // and returns what it found.
-EclipseKind report_eclipses(const ClockState& state);
+EclipseKind report_eclipses(Runtime& rt, const ClockState& state);
 
 // Half-hour steps forwards or backwards until the program ends; never returns.
-[[noreturn]] void run_animation(ClockState& state);
+[[noreturn]] void run_animation(Runtime& rt, ClockState& state);
 
 }  // namespace ulm

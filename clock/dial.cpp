@@ -76,8 +76,8 @@ namespace {
 // A hand: a line from the centre to `length`, then a filled disk of `disk_radius` centred a
 // little further out at `disk_at`. The solar hand's line takes the current foreground colour,
 // the lunar hand's its own.
-void draw_hand(double diff, double length, double disk_at, double disk_radius, float colour,
-               bool line_colour_given) {
+void draw_hand(Runtime& rt, double diff, double length, double disk_at, double disk_radius,
+               float colour, bool line_colour_given) {
     // At epochs far beyond the calendar the hand's angle cannot be computed (NaN). Such a hand
     // is left out whole: without its disk the fill would have no border and flood the page.
     if (!std::isfinite(diff)) return;
@@ -85,32 +85,32 @@ void draw_hand(double diff, double length, double disk_at, double disk_radius, f
     const Point tip = hand_point(length, d);
     const Point disk = hand_point(disk_at, d);
     if (line_colour_given) {
-        draw_line(kCentreX, kCentreY, tip.x, tip.y, integer_of(colour), kLine, 0,
+        draw_line(rt, kCentreX, kCentreY, tip.x, tip.y, integer_of(colour), kLine, 0,
                   kLineFirstPoint | kLineColor);
     } else {
-        draw_line(kCentreX, kCentreY, tip.x, tip.y, 0, kLine, 0, kLineFirstPoint);
+        draw_line(rt, kCentreX, kCentreY, tip.x, tip.y, 0, kLine, 0, kLineFirstPoint);
     }
-    end_of_statement(__LINE__);
-    draw_circle(disk.x, disk.y, disk_radius, integer_of(colour), 0, 0, 0, kCircleColor);
-    end_of_statement(__LINE__);
-    paint_region(0, 0, integer_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
-    end_of_statement(__LINE__);
+    end_of_statement(rt, __LINE__);
+    draw_circle(rt, disk.x, disk.y, disk_radius, integer_of(colour), 0, 0, 0, kCircleColor);
+    end_of_statement(rt, __LINE__);
+    paint_region(rt, 0, 0, integer_of(colour), 0, nullptr, kPaintRelative | kPaintFill);
+    end_of_statement(rt, __LINE__);
 }
 
 }  // namespace
 
-void draw_sun_hand(float angle, float colour) {
-    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, kColorForeground);
-    end_of_statement(__LINE__);
+void draw_sun_hand(Runtime& rt, float angle, float colour) {
+    set_color(rt, static_cast<std::uint32_t>(integer_of(colour)), 0, 0, kColorForeground);
+    end_of_statement(rt, __LINE__);
     const float diff = 90.0f - angle;  // formed in single: the angle arrives as a single
-    draw_hand(diff, 194, 194 + 3, 6, colour, false);
+    draw_hand(rt, diff, 194, 194 + 3, 6, colour, false);
 }
 
-void draw_moon_hand(double angle, float colour) {
-    draw_hand(90 - angle, 178, 178 + 2, 4, colour, true);
+void draw_moon_hand(Runtime& rt, double angle, float colour) {
+    draw_hand(rt, 90 - angle, 178, 178 + 2, 4, colour, true);
 }
 
-void draw_draconic_hand(double angle, float colour) {
+void draw_draconic_hand(Runtime& rt, double angle, float colour) {
     // Four diameters: the dashed pair marks the node distance of total solar eclipses, the
     // solid pair the limit of partial ones. The hand itself is not drawn.
     if (!std::isfinite(angle)) return;  // no angle, no limits to mark
@@ -128,60 +128,61 @@ void draw_draconic_hand(double angle, float colour) {
         const Point a = hand_point(limit.radius, direction(90 - angle - limit.offset));
         const Point b = hand_point(limit.radius, direction(270 - angle - limit.offset));
         if (limit.dashed) {
-            draw_line(a.x, a.y, b.x, b.y, integer_of(colour), kLine, kDashes,
+            draw_line(rt, a.x, a.y, b.x, b.y, integer_of(colour), kLine, kDashes,
                       kLineFirstPoint | kLineColor | kLineStyle);
         } else {
-            draw_line(a.x, a.y, b.x, b.y, integer_of(colour), kLine, 0,
+            draw_line(rt, a.x, a.y, b.x, b.y, integer_of(colour), kLine, 0,
                       kLineFirstPoint | kLineColor);
         }
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
     }
 }
 
-void draw_dial(float day, float month, float year, double day_fraction, float colour) {
-    set_color(static_cast<std::uint32_t>(integer_of(colour)), 0, 0, kColorForeground);
-    end_of_statement(__LINE__);
+void draw_dial(Runtime& rt, float day, float month, float year, double day_fraction, float colour) {
+    set_color(rt, static_cast<std::uint32_t>(integer_of(colour)), 0, 0, kColorForeground);
+    end_of_statement(rt, __LINE__);
 
-    locate(2, 2, 0, 0, 0, kLocateRow | kLocateColumn);
-    end_of_statement(__LINE__);
-    print_line(kAttribution);
-    end_of_statement(__LINE__);
+    locate(rt, 2, 2, 0, 0, 0, kLocateRow | kLocateColumn);
+    end_of_statement(rt, __LINE__);
+    print_line(rt, kAttribution);
+    end_of_statement(rt, __LINE__);
 
     // The date, '20. 3.2015'.
-    locate(3, 2, 0, 0, 0, kLocateRow | kLocateColumn);
-    end_of_statement(__LINE__);
-    print_formatted("##", day, false);
-    end_of_statement(__LINE__);
-    print_items(".");
-    end_of_statement(__LINE__);
-    print_formatted("##", month, false);
-    end_of_statement(__LINE__);
-    print_items(".");
-    end_of_statement(__LINE__);
-    print_formatted("####", year, true);
-    end_of_statement(__LINE__);
+    locate(rt, 3, 2, 0, 0, 0, kLocateRow | kLocateColumn);
+    end_of_statement(rt, __LINE__);
+    print_formatted(rt, "##", day, false);
+    end_of_statement(rt, __LINE__);
+    print_items(rt, ".");
+    end_of_statement(rt, __LINE__);
+    print_formatted(rt, "##", month, false);
+    end_of_statement(rt, __LINE__);
+    print_items(rt, ".");
+    end_of_statement(rt, __LINE__);
+    print_formatted(rt, "####", year, true);
+    end_of_statement(rt, __LINE__);
 
     // The time, '  9:45': hours and minutes both come from the hour rounded down to a thousandth
     // after adding one, so a time a hair below a full hour shows as that hour.
     const DialTime time = dial_time(day_fraction);
-    print_formatted(" ##", time.hours, false);
-    end_of_statement(__LINE__);
-    print_items(":");
-    end_of_statement(__LINE__);
-    print_formatted("##", time.minutes, true);
-    end_of_statement(__LINE__);
+    print_formatted(rt, " ##", time.hours, false);
+    end_of_statement(rt, __LINE__);
+    print_items(rt, ":");
+    end_of_statement(rt, __LINE__);
+    print_formatted(rt, "##", time.minutes, true);
+    end_of_statement(rt, __LINE__);
 
     // Six spokes between opposite dial points, one every two hours.
     constexpr int kSpokes[6][2] = {{3, 9}, {2, 8}, {1, 7}, {0, 6}, {11, 5}, {10, 4}};
     for (const auto& spoke : kSpokes) {
         const DialPoint a = dial_point(spoke[0]);
         const DialPoint b = dial_point(spoke[1]);
-        draw_line(a.x, a.y, b.x, b.y, integer_of(colour), kLine, 0, kLineFirstPoint | kLineColor);
-        end_of_statement(__LINE__);
+        draw_line(rt, a.x, a.y, b.x, b.y, integer_of(colour), kLine, 0,
+                  kLineFirstPoint | kLineColor);
+        end_of_statement(rt, __LINE__);
     }
 
-    draw_circle(kCentreX, kCentreY, 210, 0, 0, 0, 0, 0);
-    end_of_statement(__LINE__);
+    draw_circle(rt, kCentreX, kCentreY, 210, 0, 0, 0, 0, 0);
+    end_of_statement(rt, __LINE__);
 
     // The hour labels, placed on the text grid near their dial points.
     struct Label {
@@ -197,17 +198,17 @@ void draw_dial(float day, float month, float year, double day_fraction, float co
         const DialPoint p = dial_point(label.point);
         const float column = std::floor(80.0f * p.x / 640.0f + 0.5f);
         const float row = std::floor(30.0f * p.y / 480.0f + label.row_offset);
-        locate(integer_of(row), integer_of(column), 0, 0, 0, kLocateRow | kLocateColumn);
-        end_of_statement(__LINE__);
-        print_line(RtString(label.text));
-        end_of_statement(__LINE__);
+        locate(rt, integer_of(row), integer_of(column), 0, 0, 0, kLocateRow | kLocateColumn);
+        end_of_statement(rt, __LINE__);
+        print_line(rt, RtString(label.text));
+        end_of_statement(rt, __LINE__);
     }
 
     // The hub.
-    draw_circle(kCentreX, kCentreY, 10, 3, 0, 0, 0, kCircleColor);
-    end_of_statement(__LINE__);
-    paint_region(0, 0, 3, 0, nullptr, kPaintRelative | kPaintFill);
-    end_of_statement(__LINE__);
+    draw_circle(rt, kCentreX, kCentreY, 10, 3, 0, 0, 0, kCircleColor);
+    end_of_statement(rt, __LINE__);
+    paint_region(rt, 0, 0, 3, 0, nullptr, kPaintRelative | kPaintFill);
+    end_of_statement(rt, __LINE__);
 }
 
 DialTime dial_time(double day_fraction) {
@@ -219,44 +220,44 @@ DialTime dial_time(double day_fraction) {
 }
 
 // The same templates and the same single or double variants as draw_dial, into one text.
-RtString dial_date_text(float day, float month, float year) {
+RtString dial_date_text(Runtime& rt, float day, float month, float year) {
     RtString out;
-    print_using("##", day, 0, out);
+    print_using(rt, "##", day, 0, out);
     out += '.';
-    print_using("##", month, 0, out);
+    print_using(rt, "##", month, 0, out);
     out += '.';
-    print_using("####", year, 0, out);
+    print_using(rt, "####", year, 0, out);
     return out;
 }
 
-RtString dial_time_text(double day_fraction) {
+RtString dial_time_text(Runtime& rt, double day_fraction) {
     const DialTime time = dial_time(day_fraction);
     RtString out;
-    print_using(" ##", time.hours, 0, out);
+    print_using(rt, " ##", time.hours, 0, out);
     out += ':';
-    print_using("##", time.minutes, 0, out);
+    print_using(rt, "##", time.minutes, 0, out);
     return out;
 }
 
-void draw_clock(const ClockState& state) {
-    draw_sun_hand(static_cast<float>(state.sun_angle), 15);
-    end_of_statement(__LINE__);
-    draw_moon_hand(state.moon_angle, 14);
-    end_of_statement(__LINE__);
-    draw_dial(state.day, state.month, state.year, state.day_fraction, 15);
-    end_of_statement(__LINE__);
-    draw_draconic_hand(state.draconic_angle, 10);
-    end_of_statement(__LINE__);
+void draw_clock(Runtime& rt, const ClockState& state) {
+    draw_sun_hand(rt, static_cast<float>(state.sun_angle), 15);
+    end_of_statement(rt, __LINE__);
+    draw_moon_hand(rt, state.moon_angle, 14);
+    end_of_statement(rt, __LINE__);
+    draw_dial(rt, state.day, state.month, state.year, state.day_fraction, 15);
+    end_of_statement(rt, __LINE__);
+    draw_draconic_hand(rt, state.draconic_angle, 10);
+    end_of_statement(rt, __LINE__);
 }
 
-EclipseKind report_eclipses(const ClockState& state) {
+EclipseKind report_eclipses(Runtime& rt, const ClockState& state) {
     const EclipseKind kind = classify_eclipse(state);
     if (kind != EclipseKind::NoEclipse) {
         const EclipseLines lines = eclipse_lines(kind);
-        print_line(lines.first);
-        end_of_statement(__LINE__);
-        print_line(lines.second);
-        end_of_statement(__LINE__);
+        print_line(rt, lines.first);
+        end_of_statement(rt, __LINE__);
+        print_line(rt, lines.second);
+        end_of_statement(rt, __LINE__);
     }
     return kind;
 }

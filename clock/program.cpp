@@ -52,22 +52,22 @@ std::span<const RtString> introduction_lines() {
     return kIntroduction;
 }
 
-void enter_epoch(ClockState& state) {
-    clear_screen(0, 0, 0);
-    end_of_statement(__LINE__);
+void enter_epoch(Runtime& rt, ClockState& state) {
+    clear_screen(rt, 0, 0, 0);
+    end_of_statement(rt, __LINE__);
 
     // The defaults come from today's date, 'MM-DD-YYYY'.
-    state.year = static_cast<float>(text_to_number(str_right(date_text(), 4)));
-    end_of_statement(__LINE__);
-    print_line();
-    end_of_statement(__LINE__);
+    state.year = static_cast<float>(text_to_number(rt, str_right(rt, date_text(rt), 4)));
+    end_of_statement(rt, __LINE__);
+    print_line(rt);
+    end_of_statement(rt, __LINE__);
     float typed_year = 0;
-    prompt(typed_year, Tab{kDialogTextColumn}, "Année AAAA (- pour avant JC) ("_cp437, state.year,
-           "); ");
-    end_of_statement(__LINE__);
+    prompt(rt, typed_year, Tab{kDialogTextColumn}, "Année AAAA (- pour avant JC) ("_cp437,
+           state.year, "); ");
+    end_of_statement(rt, __LINE__);
     // 0, typed or from an empty answer, keeps the default: there is no year 0 to enter.
     if (typed_year != 0) state.year = typed_year;
-    end_of_statement(__LINE__);
+    end_of_statement(rt, __LINE__);
 
     // The leap-year message is information only; the day count takes the year as it stands.
     const float leap_year = state.year < 0 ? state.year + 1 : state.year;
@@ -79,75 +79,76 @@ void enter_epoch(ClockState& state) {
         is_leap = false;
     }
     if (is_leap) {
-        print_line(Tab{kDialogTextColumn}, "C'est une année bisextile"_cp437);
+        print_line(rt, Tab{kDialogTextColumn}, "C'est une année bisextile"_cp437);
     } else {
-        print_line(Tab{kDialogTextColumn}, "Ce n'est pas une année bisextile"_cp437);
+        print_line(rt, Tab{kDialogTextColumn}, "Ce n'est pas une année bisextile"_cp437);
     }
-    end_of_statement(__LINE__);
+    end_of_statement(rt, __LINE__);
 
     // The month is asked again, from today's month, while it is above 12.
     do {
-        state.month = static_cast<float>(text_to_number(str_left(date_text(), 2)));
-        end_of_statement(__LINE__);
-        print_line();
-        end_of_statement(__LINE__);
+        state.month = static_cast<float>(text_to_number(rt, str_left(rt, date_text(rt), 2)));
+        end_of_statement(rt, __LINE__);
+        print_line(rt);
+        end_of_statement(rt, __LINE__);
         float typed_month = 0;
-        prompt(typed_month, Tab{kDialogTextColumn}, "Mois MM (", state.month, ")");
-        end_of_statement(__LINE__);
+        prompt(rt, typed_month, Tab{kDialogTextColumn}, "Mois MM (", state.month, ")");
+        end_of_statement(rt, __LINE__);
         if (typed_month != 0) state.month = typed_month;
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
     } while (state.month > 12);
 
-    state.day = static_cast<float>(text_to_number(str_mid(date_text(), 4, 2, true)));
-    end_of_statement(__LINE__);
-    print_line();
-    end_of_statement(__LINE__);
+    state.day = static_cast<float>(text_to_number(rt, str_mid(rt, date_text(rt), 4, 2, true)));
+    end_of_statement(rt, __LINE__);
+    print_line(rt);
+    end_of_statement(rt, __LINE__);
     float typed_day = 0;
-    prompt(typed_day, Tab{kDialogTextColumn}, "Jour JJ (", state.day, ")");
-    end_of_statement(__LINE__);
+    prompt(rt, typed_day, Tab{kDialogTextColumn}, "Jour JJ (", state.day, ")");
+    end_of_statement(rt, __LINE__);
     if (typed_day != 0 && typed_day <= 31) state.day = typed_day;
-    end_of_statement(__LINE__);
+    end_of_statement(rt, __LINE__);
 
     // The time, 'HH:MM' or 'H:MM'; asked again until it is usable.
     double hour;
     for (;;) {
         hour = 13;
-        print_line();
-        end_of_statement(__LINE__);
-        print_items(Tab{kDialogTextColumn}, "Heure GMT HH:MM (");
-        end_of_statement(__LINE__);
-        print_formatted("##", hour, false);
-        end_of_statement(__LINE__);
+        print_line(rt);
+        end_of_statement(rt, __LINE__);
+        print_items(rt, Tab{kDialogTextColumn}, "Heure GMT HH:MM (");
+        end_of_statement(rt, __LINE__);
+        print_formatted(rt, "##", hour, false);
+        end_of_statement(rt, __LINE__);
         RtString typed_time;
-        prompt(typed_time, ":00)");
-        end_of_statement(__LINE__);
+        prompt(rt, typed_time, ":00)");
+        end_of_statement(rt, __LINE__);
 
-        const TimeAnswer read = read_time_answer(typed_time, hour);
-        end_of_statement(__LINE__);
+        const TimeAnswer read = read_time_answer(rt, typed_time, hour);
+        end_of_statement(rt, __LINE__);
         if (read == TimeAnswer::BadFormat) {
-            print_line();
-            end_of_statement(__LINE__);
-            print_line(Tab{kDialogTextColumn}, "attention au format!");
-            end_of_statement(__LINE__);
+            print_line(rt);
+            end_of_statement(rt, __LINE__);
+            print_line(rt, Tab{kDialogTextColumn}, "attention au format!");
+            end_of_statement(rt, __LINE__);
             continue;
         }
         if (read != TimeAnswer::OutOfRange) break;
     }
     set_epoch(state, state.year, state.month, state.day, hour);
-    end_of_statement(__LINE__);
+    end_of_statement(rt, __LINE__);
 }
 
-TimeAnswer read_time_answer(const RtString& typed, double& hour) {
+TimeAnswer read_time_answer(Runtime& rt, const RtString& typed, double& hour) {
     hour = 13;
-    const std::int32_t length = str_length(typed);
+    const std::int32_t length = str_length(rt, typed);
     if (length == 0) return TimeAnswer::Empty;
-    if (length <= 3 || (length == 4 && str_mid(typed, 3, 1, true) == ":")) {
+    if (length <= 3 || (length == 4 && str_mid(rt, typed, 3, 1, true) == ":")) {
         return TimeAnswer::BadFormat;
     }
-    const RtString hours_text = str_left(typed, length == 4 ? 1 : 2);
-    const RtString minutes_text = str_right(typed, 2);
+    const RtString hours_text = str_left(rt, typed, length == 4 ? 1 : 2);
+    const RtString minutes_text = str_right(rt, typed, 2);
     // Extended precision, stored double.
-    hour = static_cast<double>(text_to_number(hours_text) + text_to_number(minutes_text) / 60);
+    hour =
+        static_cast<double>(text_to_number(rt, hours_text) + text_to_number(rt, minutes_text) / 60);
     if (hour > 24 || hour < 0) return TimeAnswer::OutOfRange;
     return TimeAnswer::Accepted;
 }
@@ -159,63 +160,63 @@ void set_epoch(ClockState& state, float year, float month, float day, double hou
     state.day_fraction = hour / 24;
 }
 
-[[noreturn]] void run_clock() {
+[[noreturn]] void run_clock(Runtime& rt) {
     ClockState state;
 
-    screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
-    end_of_statement(__LINE__);
-    clear_screen(0, 0, 0);
-    end_of_statement(__LINE__);
-    set_color(15, 0, 0, kColorForeground);
-    end_of_statement(__LINE__);
+    screen_mode(rt, 12, 0, 0, 0, 0, kScreenModeMode);
+    end_of_statement(rt, __LINE__);
+    clear_screen(rt, 0, 0, 0);
+    end_of_statement(rt, __LINE__);
+    set_color(rt, 15, 0, 0, kColorForeground);
+    end_of_statement(rt, __LINE__);
 
     for (const RtString& line : introduction_lines()) {
         if (line.empty()) {
-            print_line();
+            print_line(rt);
         } else {
-            print_line(Tab{kDialogTextColumn}, line);
+            print_line(rt, Tab{kDialogTextColumn}, line);
         }
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
     }
 
     float start_answer = 0;  // whatever is typed is ignored; Enter alone is enough
-    prompt(start_answer, Tab{kDialogTextColumn}, "Tiper la touche *Enter* pour démarrer"_cp437);
-    end_of_statement(__LINE__);
+    prompt(rt, start_answer, Tab{kDialogTextColumn}, "Tiper la touche *Enter* pour démarrer"_cp437);
+    end_of_statement(rt, __LINE__);
 
     for (;;) {
-        enter_epoch(state);
-        end_of_statement(__LINE__);
+        enter_epoch(rt, state);
+        end_of_statement(rt, __LINE__);
         day_count_from_epoch(state);
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
 
-        locate_at(29, 2);
-        end_of_statement(__LINE__);
+        locate_at(rt, 29, 2);
+        end_of_statement(rt, __LINE__);
         RtString confirm;
-        prompt(confirm, "S = STOP, ENTER = continuer");
-        end_of_statement(__LINE__);
-        if (answer_is(confirm, "S")) end_program();
-        end_of_statement(__LINE__);
+        prompt(rt, confirm, "S = STOP, ENTER = continuer");
+        end_of_statement(rt, __LINE__);
+        if (answer_is(rt, confirm, "S")) end_program(rt);
+        end_of_statement(rt, __LINE__);
 
-        clear_screen(0, 0, 0);
-        end_of_statement(__LINE__);
+        clear_screen(rt, 0, 0, 0);
+        end_of_statement(rt, __LINE__);
         compute_hands(state);
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
         date_from_day_count(state, DayNumberWidth::Single);
-        end_of_statement(__LINE__);
-        draw_clock(state);
-        end_of_statement(__LINE__);
-        locate_at(6, 2);
-        end_of_statement(__LINE__);
-        report_eclipses(state);
-        end_of_statement(__LINE__);
+        end_of_statement(rt, __LINE__);
+        draw_clock(rt, state);
+        end_of_statement(rt, __LINE__);
+        locate_at(rt, 6, 2);
+        end_of_statement(rt, __LINE__);
+        report_eclipses(rt, state);
+        end_of_statement(rt, __LINE__);
 
-        locate_at(29, 2);
-        end_of_statement(__LINE__);
+        locate_at(rt, 29, 2);
+        end_of_statement(rt, __LINE__);
         RtString choice;
-        prompt(choice, "N = nouvel entrée, A = animation vers prochaine éclipse"_cp437);
-        end_of_statement(__LINE__);
-        if (!answer_is(choice, "N")) run_animation(state);
-        end_of_statement(__LINE__);
+        prompt(rt, choice, "N = nouvel entrée, A = animation vers prochaine éclipse"_cp437);
+        end_of_statement(rt, __LINE__);
+        if (!answer_is(rt, choice, "N")) run_animation(rt, state);
+        end_of_statement(rt, __LINE__);
     }
 }
 

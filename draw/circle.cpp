@@ -284,11 +284,11 @@ std::int32_t draw_circle(ScreenImage& page, DrawState& state, double x, double y
     page.last_y = static_cast<float>(y);
 
     double centre_x = x, centre_y = y, rim_x = x + radius;
-    if (page.coord_mode == kWindowCoordinates) {
+    if (page.coord_mode == CoordMode::Window) {
         centre_x = centre_x * page.scale_x + page.scale_offset_x + page.view_offset_x;
         rim_x = rim_x * page.scale_x + page.scale_offset_x + page.view_offset_x;
         centre_y = centre_y * page.scale_y + page.scale_offset_y + page.view_offset_y;
-    } else if (page.coord_mode == kViewportCoordinates) {
+    } else if (page.coord_mode == CoordMode::Viewport) {
         centre_x += page.view_offset_x;
         rim_x += page.view_offset_x;
         centre_y += page.view_offset_y;

@@ -13,14 +13,6 @@
 
 namespace ulm::draw_detail {
 
-// The error a figure returns for a page it cannot draw on or an argument it cannot take.
-inline constexpr std::int32_t kIllegalFunctionCall = 5;
-
-// ScreenImage::coord_mode: how a user coordinate becomes a pixel coordinate.
-inline constexpr std::uint8_t kPlainCoordinates = 0;     // the pixel coordinate itself
-inline constexpr std::uint8_t kViewportCoordinates = 1;  // relative to the viewport's corner
-inline constexpr std::uint8_t kWindowCoordinates = 2;    // scaled by the window, then as 1
-
 enum class Axis { kX, kY };
 
 // A solid style repeated into all 32 bits of a pattern.

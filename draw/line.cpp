@@ -26,11 +26,11 @@ float window_scaled(const ScreenImage& page, float v, Axis axis) {
 // Nearest integer, halves to even (the default rounding mode), of a single-precision value
 // after the window scaling; false for a value that is not a number or lies beyond +-2^62.
 bool nearest_scaled(const ScreenImage& page, float v, Axis axis, std::int64_t& out) {
-    if (page.coord_mode == kWindowCoordinates) v = window_scaled(page, v, axis);
+    if (page.coord_mode == CoordMode::Window) v = window_scaled(page, v, axis);
     const float r = std::nearbyint(v);
     if (!(std::fabs(r) < 4.611686e18f)) return false;  // also NaN
     out = static_cast<std::int64_t>(r);
-    if (page.coord_mode != kPlainCoordinates) {
+    if (page.coord_mode != CoordMode::Plain) {
         out += axis == Axis::kX ? page.view_offset_x : page.view_offset_y;
     }
     return true;
@@ -367,7 +367,7 @@ std::int32_t saturated_pixel(const ScreenImage& page, float v, Axis axis) {
     if (pixel_coordinate(page, v, axis, out)) return out;
     if (std::isnan(v)) return std::numeric_limits<std::int32_t>::min();
     // Decide the side from the converted value, not from v: a negative scale flips it.
-    const float scaled = page.coord_mode == kWindowCoordinates ? window_scaled(page, v, axis) : v;
+    const float scaled = page.coord_mode == CoordMode::Window ? window_scaled(page, v, axis) : v;
     if (std::isnan(scaled)) return std::numeric_limits<std::int32_t>::min();
     return scaled < 0 ? std::numeric_limits<std::int32_t>::min()
                       : std::numeric_limits<std::int32_t>::max();

@@ -7,29 +7,31 @@
 namespace ulm {
 
 void request_next_display_mode(PresentState& p) {
-    const std::int32_t request = p.mode_request.load(std::memory_order_acquire);
-    const std::int32_t shown = p.display_mode.load(std::memory_order_acquire);
-    const std::int32_t current = request != -1 ? request : shown;
-    const bool smooth = p.smooth_scaling.load(std::memory_order_acquire) != 0;
+    const DisplayMode request = p.mode_request.load(std::memory_order_acquire);
+    const DisplayMode shown = p.display_mode.load(std::memory_order_acquire);
+    const DisplayMode current = request != kNoModeRequest ? request : shown;
+    const bool smooth = p.smooth_scaling.load(std::memory_order_acquire);
     // 0 windowed, 1/2 stretched nearest/linear, 3/4 preserved aspect nearest/linear.
-    int combination = current == Windowed              ? 0
-                      : current == FullScreenStretched ? 1 + (smooth ? 1 : 0)
-                                                       : 3 + (smooth ? 1 : 0);
+    int combination = current == DisplayMode::Windowed              ? 0
+                      : current == DisplayMode::FullScreenStretched ? 1 + (smooth ? 1 : 0)
+                                                                    : 3 + (smooth ? 1 : 0);
     combination = (combination + 1) % 5;
-    const std::int32_t mode = combination == 0   ? Windowed
-                              : combination <= 2 ? FullScreenStretched
-                                                 : FullScreenAspect;
-    p.smooth_scaling.store(combination == 2 || combination == 4 ? 1 : 0, std::memory_order_release);
+    const DisplayMode mode = combination == 0   ? DisplayMode::Windowed
+                             : combination <= 2 ? DisplayMode::FullScreenStretched
+                                                : DisplayMode::FullScreenAspect;
+    p.smooth_scaling.store(combination == 2 || combination == 4, std::memory_order_release);
     // Back to the mode on show: a request still pending from a quicker press is dropped.
-    p.mode_request.store(mode != shown ? mode : -1, std::memory_order_release);
+    p.mode_request.store(mode != shown ? mode : kNoModeRequest, std::memory_order_release);
     p.force_rebuild.store(true, std::memory_order_release);
 }
 
 // Redrawing an unchanged picture would cost the idle process a quarter of a core under a
 // software renderer, for nothing visible; the window system asks for the redraws it needs
 // itself (an expose).
-bool redraw_needed(PresentState& p, bool suspended) {
-    if (p.mode_request.load(std::memory_order_acquire) != -1 || p.window_resized != 0) return true;
+bool redraw_needed(PresentState& p, bool suspended, bool window_resized) {
+    if (p.mode_request.load(std::memory_order_acquire) != kNoModeRequest || window_resized) {
+        return true;
+    }
     if (p.unswapped_picture && !suspended) return true;
     return p.frames.newer_frame_ready();
 }
@@ -40,16 +42,17 @@ bool finish_presentation(PresentState& p, bool suspended) {
 }
 
 DestinationRect destination_rectangle(std::int32_t ww, std::int32_t wh, std::int32_t fw,
-                                      std::int32_t fh, std::int32_t display_mode,
-                                      std::int32_t smooth_scaling) {
+                                      std::int32_t fh, DisplayMode display_mode,
+                                      bool smooth_scaling) {
     DestinationRect r;
-    const bool scaling = display_mode == FullScreenStretched || display_mode == FullScreenAspect;
-    const bool aspect = display_mode == FullScreenAspect;
+    const bool scaling = display_mode == DisplayMode::FullScreenStretched ||
+                         display_mode == DisplayMode::FullScreenAspect;
+    const bool aspect = display_mode == DisplayMode::FullScreenAspect;
     r.right = fw - 1;
     r.bottom = fh - 1;
     // A window without area (minimised) or an empty frame: show the page unscaled.
     if ((ww == fw && wh == fh) || ww <= 0 || wh <= 0 || fw <= 0 || fh <= 0) return r;
-    r.linear = scaling && smooth_scaling != 0;
+    r.linear = scaling && smooth_scaling;
 
     const float window_ratio = static_cast<float>(ww) / static_cast<float>(wh);
     const float frame_ratio = static_cast<float>(fw) / static_cast<float>(fh);
@@ -67,12 +70,12 @@ DestinationRect destination_rectangle(std::int32_t ww, std::int32_t wh, std::int
             centre(ww, frame_ratio * static_cast<float>(wh), r.left, r.right);
             r.top = 0;
             r.bottom = wh - 1;
-            r.bar_mode = 1;
+            r.bars = DestinationRect::Bars::LeftAndRight;
         } else {
             centre(wh, static_cast<float>(ww) / frame_ratio, r.top, r.bottom);
             r.left = 0;
             r.right = ww - 1;
-            r.bar_mode = 2;
+            r.bars = DestinationRect::Bars::AboveAndBelow;
         }
     } else {
         r.right = ww - 1;

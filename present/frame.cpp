@@ -16,8 +16,9 @@ namespace ulm {
 namespace {
 
 void grant_page_lock(PresentState& p) {
-    std::int32_t requested = 1;
-    if (p.page_lock.compare_exchange_strong(requested, 2, std::memory_order_acq_rel)) {
+    PageLock requested = PageLock::Requested;
+    if (p.page_lock.compare_exchange_strong(requested, PageLock::Granted,
+                                            std::memory_order_acq_rel)) {
         std::this_thread::yield();
     }
 }
@@ -151,7 +152,7 @@ BuildResult build_frame(PresentState& p, ScreenImage* const& display_page) {
     grant_page_lock(p);
     // While the program thread holds page_lock the page may be replaced: no build.
     BuildResult result = BuildResult::PageLocked;
-    if (p.page_lock.load(std::memory_order_acquire) == 0) {
+    if (p.page_lock.load(std::memory_order_acquire) == PageLock::Free) {
         const int chosen = p.frames.begin_build();
         if (chosen < 0) return BuildResult::NoFreeFrame;
         DisplayFrame& f = p.frames.building(chosen);
@@ -169,8 +170,9 @@ BuildResult build_frame(PresentState& p, ScreenImage* const& display_page) {
         }
     }
     grant_page_lock(p);
-    std::int32_t one_more = kBuildLastFrame;
-    p.auto_display.compare_exchange_strong(one_more, kBuildOnRequest, std::memory_order_acq_rel);
+    AutoDisplay one_more = AutoDisplay::LastFrame;
+    p.auto_display.compare_exchange_strong(one_more, AutoDisplay::OnRequest,
+                                           std::memory_order_acq_rel);
     return result;
 }
 

@@ -10,20 +10,20 @@ int FrameTable::begin_build() {
     int chosen = -1;
     for (int i = 0; i < kFrameCount; ++i) {
         const DisplayFrame& f = frames_[i];
-        if (f.state.load(std::memory_order_relaxed) == Ready && f.order < newest_possible &&
-            (chosen < 0 || f.order < frames_[chosen].order)) {
+        if (f.state.load(std::memory_order_relaxed) == FrameState::Ready &&
+            f.order < newest_possible && (chosen < 0 || f.order < frames_[chosen].order)) {
             chosen = i;
         }
     }
     for (int i = kFrameCount - 1; i >= 0; --i) {
-        if (frames_[i].state.load(std::memory_order_relaxed) == Empty) {
+        if (frames_[i].state.load(std::memory_order_relaxed) == FrameState::Empty) {
             chosen = i;
             break;
         }
     }
     if (chosen < 0) return -1;
     DisplayFrame& f = frames_[chosen];
-    f.state.store(Building, std::memory_order_release);
+    f.state.store(FrameState::Building, std::memory_order_release);
     f.order = frame_order_.fetch_add(1, std::memory_order_acq_rel);
     return chosen;
 }
@@ -31,28 +31,28 @@ int FrameTable::begin_build() {
 void FrameTable::publish(int frame) {
     std::lock_guard<std::mutex> lock(frame_choice_lock_);
     DisplayFrame& f = frames_[frame];
-    f.state.store(Ready, std::memory_order_release);
+    f.state.store(FrameState::Ready, std::memory_order_release);
     last_built_order_.store(f.order, std::memory_order_release);
 }
 
 void FrameTable::drop(int frame) {
     std::lock_guard<std::mutex> lock(frame_choice_lock_);
     DisplayFrame& f = frames_[frame];
-    if (f.state.load(std::memory_order_relaxed) != Building) return;
+    if (f.state.load(std::memory_order_relaxed) != FrameState::Building) return;
     last_built_order_.store(f.order, std::memory_order_release);
-    f.state.store(Empty, std::memory_order_release);
+    f.state.store(FrameState::Empty, std::memory_order_release);
 }
 
 const DisplayFrame* FrameTable::take_frame_to_show(bool& is_new) {
     std::lock_guard<std::mutex> lock(frame_choice_lock_);
     DisplayFrame* shown = nullptr;
     for (DisplayFrame& f : frames_) {
-        if (f.state.load(std::memory_order_relaxed) == Showing) shown = &f;
+        if (f.state.load(std::memory_order_relaxed) == FrameState::Showing) shown = &f;
     }
     DisplayFrame* best = nullptr;
     std::int64_t best_order = shown ? shown->order : 0;
     for (DisplayFrame& f : frames_) {
-        if (f.state.load(std::memory_order_relaxed) == Ready && f.order > best_order) {
+        if (f.state.load(std::memory_order_relaxed) == FrameState::Ready && f.order > best_order) {
             best = &f;
             best_order = f.order;
         }
@@ -61,12 +61,12 @@ const DisplayFrame* FrameTable::take_frame_to_show(bool& is_new) {
     is_new = best != shown;
     if (!best || !is_new) return best;
     for (DisplayFrame& f : frames_) {
-        const std::int32_t state = f.state.load(std::memory_order_relaxed);
-        if (f.order < best->order && (state == Ready || state == Showing)) {
-            f.state.store(Empty, std::memory_order_release);
+        const FrameState state = f.state.load(std::memory_order_relaxed);
+        if (f.order < best->order && (state == FrameState::Ready || state == FrameState::Showing)) {
+            f.state.store(FrameState::Empty, std::memory_order_release);
         }
     }
-    best->state.store(Showing, std::memory_order_release);
+    best->state.store(FrameState::Showing, std::memory_order_release);
     return best;
 }
 
@@ -74,17 +74,18 @@ bool FrameTable::newer_frame_ready() const {
     std::lock_guard<std::mutex> lock(frame_choice_lock_);
     std::int64_t shown_order = -1;
     for (const DisplayFrame& f : frames_) {
-        if (f.state.load(std::memory_order_relaxed) == Showing) {
+        if (f.state.load(std::memory_order_relaxed) == FrameState::Showing) {
             shown_order = std::max(shown_order, f.order);
         }
     }
     return std::any_of(frames_.begin(), frames_.end(), [&](const DisplayFrame& f) {
-        return f.state.load(std::memory_order_relaxed) == Ready && f.order > shown_order;
+        return f.state.load(std::memory_order_relaxed) == FrameState::Ready &&
+               f.order > shown_order;
     });
 }
 
 FrameState FrameTable::state(int frame) const {
-    return static_cast<FrameState>(frames_[frame].state.load(std::memory_order_acquire));
+    return frames_[frame].state.load(std::memory_order_acquire);
 }
 
 std::int64_t FrameTable::order(int frame) const {
@@ -95,8 +96,9 @@ std::int64_t FrameTable::order(int frame) const {
 const DisplayFrame* FrameTable::newest_shown_or_ready() const {
     const DisplayFrame* newest = nullptr;
     for (const DisplayFrame& f : frames_) {
-        const std::int32_t state = f.state.load(std::memory_order_relaxed);
-        if ((state == Ready || state == Showing) && (!newest || f.order > newest->order)) {
+        const FrameState state = f.state.load(std::memory_order_relaxed);
+        if ((state == FrameState::Ready || state == FrameState::Showing) &&
+            (!newest || f.order > newest->order)) {
             newest = &f;
         }
     }

@@ -23,10 +23,10 @@
 
 namespace ulm {
 
-enum FrameState : std::int32_t { Empty = 1, Building = 2, Ready = 3, Showing = 4 };
+enum class FrameState : std::int32_t { Empty = 1, Building = 2, Ready = 3, Showing = 4 };
 
 struct DisplayFrame {
-    std::atomic<std::int32_t> state{Empty};
+    std::atomic<FrameState> state{FrameState::Empty};
     std::int64_t order = 0;  // build order; higher is newer
     // width x height pixels, each 0xAARRGGBB (bytes blue, green, red, alpha in memory).
     std::vector<std::uint32_t> pixels;

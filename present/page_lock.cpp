@@ -1,6 +1,6 @@
-// page_lock: the program thread asks (1), frame_thread grants (2) at its next build and then
-// builds nothing until the program thread frees it (0). A replaced or resized display page is
-// so never read half-way through its replacement.
+// page_lock: the program thread asks (Requested), frame_thread grants (Granted) at its next build
+// and then builds nothing until the program thread frees it (Free). A replaced or resized display
+// page is so never read half-way through its replacement.
 #include <thread>
 
 #include "present/present.h"
@@ -15,10 +15,10 @@ bool page_lock_applies(const PresentState& p) {
 
 void acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop) {
     if (!page_lock_applies(p)) return;
-    std::int32_t expected = 0;
-    p.page_lock.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+    PageLock expected = PageLock::Free;
+    p.page_lock.compare_exchange_strong(expected, PageLock::Requested, std::memory_order_acq_rel);
     // frame_thread grants the lock at its next build (about 32 ms at most).
-    while (p.page_lock.load(std::memory_order_acquire) != 2) {
+    while (p.page_lock.load(std::memory_order_acquire) != PageLock::Granted) {
         if (stop.load(std::memory_order_acquire)) break;
         std::this_thread::yield();
     }
@@ -26,7 +26,7 @@ void acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop) {
 
 void release_page_lock(PresentState& p) {
     if (!page_lock_applies(p)) return;
-    p.page_lock.store(0, std::memory_order_release);
+    p.page_lock.store(PageLock::Free, std::memory_order_release);
 }
 
 }  // namespace ulm

@@ -3,7 +3,8 @@
 // Owns
 //   - PresentState: the frame table (present/frame_table.h), auto_display, page_lock,
 //     force_rebuild, previous_frame_valid, the frame count and frame_thread's build cache; and
-//     the window thread's presentation state (window size, display mode, page texture).
+//     the display mode and its pending request. The window's own state (its size, the page
+//     texture, the reshape flags) is the window layer's.
 //   - build_frame (a frame from the page), the page-lock protocol, the display-mode cycle, and
 //     the arithmetic of where a frame goes in a window (destination_rectangle, the padding).
 //   present/ knows pages and frames, but not the window system, OpenGL or the runtime: it gets
@@ -32,37 +33,52 @@ namespace ulm {
 
 struct ScreenImage;
 
-enum DisplayMode : std::int32_t { Windowed = 0, FullScreenStretched = 1, FullScreenAspect = 2 };
+// How the window shows the page: in a window of the page's size, or full screen stretched over
+// the whole screen or keeping the page's aspect.
+enum class DisplayMode : std::int32_t {
+    Windowed = 0,
+    FullScreenStretched = 1,
+    FullScreenAspect = 2
+};
+// PresentState::mode_request while no change of the display mode is pending.
+inline constexpr DisplayMode kNoModeRequest = static_cast<DisplayMode>(-1);
+
+// How frame_thread builds frames: automatically, on request only, or one more frame and then on
+// request only.
+enum class AutoDisplay : std::int32_t { OnRequest = 0, Automatically = 1, LastFrame = -1 };
+
+// The page lock's hand-over: the program thread asks, frame_thread grants at its next build,
+// and the program thread frees it.
+enum class PageLock : std::int32_t { Free = 0, Requested = 1, Granted = 2 };
 
 struct PresentState {
-    FrameTable frames;
+    FrameTable frames;  // see present/frame_table.h
 
-    // 1 automatic, -1 build one more frame then 0, 0 on request only.
-    std::atomic<std::int32_t> auto_display{1};
-    // 0 free, 1 requested by the program thread, 2 granted by frame_thread.
-    std::atomic<std::int32_t> page_lock{0};
+    // Written by the program thread (the auto_display verbs) and by frame_thread (a last frame
+    // built); read by both.
+    std::atomic<AutoDisplay> auto_display{AutoDisplay::Automatically};
+    // Requested and freed by the program thread, granted by frame_thread.
+    std::atomic<PageLock> page_lock{PageLock::Free};
+    // Set by the window thread (a new display mode), cleared by frame_thread's next build.
     std::atomic<bool> force_rebuild{false};
+    // Cleared by the program thread (page_replaced), set by frame_thread after a build.
     std::atomic<bool> previous_frame_valid{false};
-    std::atomic<std::uint32_t> frame_count{0};
-    std::atomic<bool> frame_thread_started{false};
+    std::atomic<std::uint32_t> frame_count{0};      // frame_thread; any thread reads it
+    std::atomic<bool> frame_thread_started{false};  // the starting thread, before the program
 
-    // frame_thread's build cache: the page bytes and palette as last converted.
+    // frame_thread only: its build cache, the page bytes and palette as last converted.
     std::vector<std::uint8_t> cache_pixels;
     std::array<std::uint32_t, 256> cache_palette{};
 
-    // Window-thread state (mode_request and smooth_scaling are also set from key_down).
-    std::int32_t window_width = 640;
-    std::int32_t window_height = 400;
-    std::atomic<std::int32_t> display_mode{Windowed};
-    std::atomic<std::int32_t> smooth_scaling{0};
-    std::atomic<std::int32_t> mode_request{-1};
-    std::int32_t reshape_pending = 0;
-    std::int32_t window_resized = 0;
-    std::uint32_t page_texture = 0;
-    std::int32_t texture_width = 0, texture_height = 0;  // stored (possibly padded) size
-    bool busy = false;
-    // The last picture was drawn while the program was suspended and so never swapped in: the
-    // window still shows an older one until the next redraw after the resume.
+    // The display mode on show (window thread) and the next one asked for (kNoModeRequest while
+    // none): requested by the window thread's key handling (Alt+Enter), carried out and cleared
+    // by its redisplay. smooth_scaling goes with the request: linear filtering when scaled.
+    std::atomic<DisplayMode> display_mode{DisplayMode::Windowed};
+    std::atomic<bool> smooth_scaling{false};
+    std::atomic<DisplayMode> mode_request{kNoModeRequest};
+    // Window thread only. The last picture was drawn while the program was suspended and so
+    // never swapped in: the window still shows an older one until the next redraw after the
+    // resume.
     bool unswapped_picture = false;
 };
 
@@ -74,28 +90,20 @@ struct PresentState {
 inline void page_replaced(PresentState& p) {
     p.previous_frame_valid.store(false, std::memory_order_release);
 }
-// How frame_thread builds frames: 1 automatically, -1 one more frame and then on request only,
-// 0 on request only.
-enum AutoDisplay : std::int32_t {
-    kBuildOnRequest = 0,
-    kBuildAutomatically = 1,
-    kBuildLastFrame = -1
-};
 // Program thread: frames are built continuously from now on; returns the previous setting.
 inline AutoDisplay build_frames_continuously(PresentState& p) {
-    return static_cast<AutoDisplay>(
-        p.auto_display.exchange(kBuildAutomatically, std::memory_order_acq_rel));
+    return p.auto_display.exchange(AutoDisplay::Automatically, std::memory_order_acq_rel);
 }
 // Program thread: one more frame shows what is on the page now, then frames are built on request
 // only again. last_frame_pending tells whether frame_thread has not built it yet.
 inline void build_last_frame(PresentState& p) {
-    p.auto_display.store(kBuildLastFrame, std::memory_order_release);
+    p.auto_display.store(AutoDisplay::LastFrame, std::memory_order_release);
 }
 inline bool last_frame_pending(const PresentState& p) {
-    return p.auto_display.load(std::memory_order_acquire) == kBuildLastFrame;
+    return p.auto_display.load(std::memory_order_acquire) == AutoDisplay::LastFrame;
 }
 inline bool frames_built_automatically(const PresentState& p) {
-    return p.auto_display.load(std::memory_order_acquire) != kBuildOnRequest;
+    return p.auto_display.load(std::memory_order_acquire) != AutoDisplay::OnRequest;
 }
 
 // Starting thread, before the program thread runs: from now on a change of the display page
@@ -138,9 +146,10 @@ inline void count_frame_pass(PresentState& p) {
 // Alt+Enter: windowed, stretched nearest, stretched linear, preserved aspect nearest, preserved
 // aspect linear, and round again.
 void request_next_display_mode(PresentState& p);
-// Whether the window has something new to show: a newer frame, a change of its size or
-// presentation, or a picture held back while suspended once the program runs again.
-bool redraw_needed(PresentState& p, bool suspended);
+// Whether the window has something new to show: a newer frame, a change of its size
+// (`window_resized`, the window's own flag) or presentation, or a picture held back while
+// suspended once the program runs again.
+bool redraw_needed(PresentState& p, bool suspended, bool window_resized);
 // The bookkeeping after a drawing; true when the buffers are to be swapped (not while
 // suspended: the window keeps its last image then).
 bool finish_presentation(PresentState& p, bool suspended);
@@ -150,12 +159,12 @@ bool finish_presentation(PresentState& p, bool suspended);
 struct DestinationRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     float scale_x = 1.0f, scale_y = 1.0f;
-    std::int32_t bar_mode = 0;  // 0 none, 1 bars left and right, 2 bars above and below
+    enum class Bars : std::int32_t { Neither, LeftAndRight, AboveAndBelow } bars = Bars::Neither;
     bool linear = false;
 };
 DestinationRect destination_rectangle(std::int32_t window_width, std::int32_t window_height,
                                       std::int32_t frame_width, std::int32_t frame_height,
-                                      std::int32_t display_mode, std::int32_t smooth_scaling);
+                                      DisplayMode display_mode, bool smooth_scaling);
 
 // A frame widened to power-of-two sides for OpenGL implementations that refuse other sizes: the
 // last column is repeated once to its right and the last row once below, the rest is zero.

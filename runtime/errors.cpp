@@ -90,16 +90,16 @@ constexpr MessageEntry kMessages[] = {
 
 // Critical errors end the process after their box; returns false for ordinary numbers.
 bool critical_box(std::int32_t n, std::string& text, std::string& title) {
-    if (n == 11) {
+    if (n == kDivisionByZero) {
         text = "Division by zero";
         title = "Critical Error";
-    } else if (n == 256) {
+    } else if (n == kOutOfStackSpace) {
         text = "Out of stack space";
         title = "Critical Error";
-    } else if (n == 257) {
+    } else if (n == kOutOfMemory) {
         text = "Out of memory";
         title = "Critical Error #1";
-    } else if (n >= 502 && n <= 518) {
+    } else if (n >= kFirstAllocationFailure && n <= kLastAllocationFailure) {
         text = "Out of memory";
         title = "Critical Error #" + std::to_string(n - 500);
     } else {
@@ -108,8 +108,8 @@ bool critical_box(std::int32_t n, std::string& text, std::string& title) {
     return true;
 }
 
-std::string program_name() {
-    const auto& args = rt().process.args;
+std::string program_name(const Runtime& rt) {
+    const auto& args = rt.process.args;
     std::string path = args.empty() ? std::string() : args[0];
     std::size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -124,51 +124,50 @@ const char* error_message(std::int32_t n) {
     return "Unprintable error";
 }
 
-void raise_error(std::int32_t n) {
+void raise_error(Runtime& rt, std::int32_t n) {
     std::string text, title;
     if (critical_box(n, text, title)) {
-        rt().boxes.load(std::memory_order_acquire)->show(title, text, BoxButtons::Ok, true);
-        exit_process(0);
+        rt.boxes.load(std::memory_order_acquire)->show(title, text, BoxButtons::Ok, true);
+        exit_process(rt, 0);
     }
-    Runtime& r = rt();
-    if (r.errors.pending_error.load(std::memory_order_relaxed) != 0) return;
-    if (n <= 0) n = 5;
-    r.errors.pending_error.store(n, std::memory_order_relaxed);
-    r.life.pending_event.store(1, std::memory_order_release);
+    if (rt.errors.pending_error.load(std::memory_order_relaxed) != 0) return;
+    if (n <= 0) n = kIllegalFunctionCall;
+    rt.errors.pending_error.store(n, std::memory_order_relaxed);
+    rt.life.pending_event.store(1, std::memory_order_release);
 }
 
-void fail_out_of_memory() {
-    // 518 is the one out-of-memory number that names no allocation site of the clock's own.
+void fail_out_of_memory(Runtime& rt) {
+    // The one out-of-memory number that names no allocation site of the clock's own.
     try {
-        raise_error(518);
+        raise_error(rt, kAllocationFailure);
     } catch (const std::bad_alloc&) {
         // Not even the box's texts could be made: end without a message.
     }
-    exit_process(0);
+    exit_process(rt, 0);
 }
 
-void show_error_dialog() {
-    Runtime& r = rt();
-    const std::int32_t error = r.errors.pending_error.load(std::memory_order_relaxed);
-    const bool critical = error >= 300 && error <= 315;
+void show_error_dialog(Runtime& rt) {
+    const std::int32_t error = rt.errors.pending_error.load(std::memory_order_relaxed);
+    const bool critical = error >= kFirstMemoryCheckError && error <= kLastMemoryCheckError;
 
     char body[512];
-    std::snprintf(body, sizeof body, "Line: %u (in %s)\n%s%s", r.errors.error_line, "main module",
+    std::snprintf(body, sizeof body, "Line: %u (in %s)\n%s%s", rt.errors.error_line, "main module",
                   error_message(error), critical ? "" : "\nContinue?");
     std::string title = (critical ? "Critical Error #" : "Unhandled Error #") +
-                        std::to_string(static_cast<std::uint32_t>(error)) + " - " + program_name();
+                        std::to_string(static_cast<std::uint32_t>(error)) + " - " +
+                        program_name(rt);
 
     if (critical) {
-        r.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::Ok, false);
-        exit_process(0);
+        rt.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::Ok, false);
+        exit_process(rt, 0);
     }
     BoxAnswer answer =
-        r.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::YesNo, true);
+        rt.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::YesNo, true);
     if (answer == BoxAnswer::No) {
-        r.life.exit_requested.store(1, std::memory_order_release);
-        park_program_thread();
+        rt.life.exit_requested.store(1, std::memory_order_release);
+        park_program_thread(rt);
     }
-    r.errors.pending_error.store(0, std::memory_order_relaxed);
+    rt.errors.pending_error.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace ulm

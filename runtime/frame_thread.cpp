@@ -9,44 +9,41 @@
 
 namespace ulm {
 
-void build_frame() {
-    Runtime& r = rt();
-    if (build_frame(r.present, r.pages.display_page) == BuildResult::NoFreeFrame) {
-        r.boxes.load(std::memory_order_acquire)
+void build_frame(Runtime& rt) {
+    if (build_frame(rt.present, rt.pages.display_page) == BuildResult::NoFreeFrame) {
+        rt.boxes.load(std::memory_order_acquire)
             ->show("Alert", "Software frame buffer: Failed to find available frame", BoxButtons::Ok,
                    false);
     }
 }
 
-void frame_thread_main() {
-    Runtime& r = rt();
-    Lifecycle& life = r.life;
-    PresentState& p = r.present;
+void frame_thread_main(Runtime& rt) {
+    Lifecycle& life = rt.life;
+    PresentState& p = rt.present;
     bool build_pass = false;
     for (;;) {
-        if (life.close_requested.load(std::memory_order_acquire) != 0) shutdown();
-        update_tick_count();
+        if (life.close_requested.load(std::memory_order_acquire) != 0) shutdown(rt);
+        update_tick_count(rt);
         sleep_ms(15);
         sleep_ms(1);
         if (life.process_exiting.load(std::memory_order_acquire)) return;
-        if (life.exit_requested.load(std::memory_order_acquire)) shutdown();
+        if (life.exit_requested.load(std::memory_order_acquire)) shutdown(rt);
         build_pass = !build_pass;
         if (build_pass) {
-            if (frames_built_automatically(p)) build_frame();
+            if (frames_built_automatically(p)) build_frame(rt);
             count_frame_pass(p);
         } else {
-            sync_lock_keys();
+            sync_lock_keys(rt);
         }
     }
 }
 
-void acquire_page_lock() {
-    Runtime& r = rt();
-    acquire_page_lock(r.present, r.life.stop_program);
+void acquire_page_lock(Runtime& rt) {
+    acquire_page_lock(rt.present, rt.life.stop_program);
 }
 
-void release_page_lock() {
-    release_page_lock(rt().present);
+void release_page_lock(Runtime& rt) {
+    release_page_lock(rt.present);
 }
 
 }  // namespace ulm

@@ -19,16 +19,16 @@ constexpr std::chrono::milliseconds kStopDeadline{60000};
 }  // namespace
 
 HostedRun::HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard)
-    : boxes_(boxes), clock_(clock), keyboard_(keyboard) {
-    reset_runtime(boxes_, clock_);
-}
+    : boxes_(boxes),
+      clock_(clock),
+      keyboard_(keyboard),
+      runtime_(std::make_unique<Runtime>(boxes, clock)) {}
 
 HostedRun::~HostedRun() {
     if (started_ && !joined_ && !stop(kStopDeadline)) {
         std::fprintf(stderr, "the runtime threads did not stop\n");
         std::abort();
     }
-    reset_runtime();
 }
 
 void HostedRun::start(ProgramBody body, std::vector<std::string> args, PromptWatcher* watcher) {
@@ -36,21 +36,29 @@ void HostedRun::start(ProgramBody body, std::vector<std::string> args, PromptWat
     argv_.clear();
     for (std::string& a : args_) argv_.push_back(a.data());
     argv_.push_back(nullptr);
-    reset_runtime(boxes_, clock_);
-    threads_ = start_hosted_runtime(static_cast<int>(args_.size()), argv_.data(), body, keyboard_,
-                                    watcher);
+    // A run begins on a fresh Runtime; the one of an earlier run is replaced only once its
+    // threads are gone.
+    if (started_) {
+        if (!joined_ && !stop(kStopDeadline)) {
+            std::fprintf(stderr, "the runtime threads did not stop\n");
+            std::abort();
+        }
+        runtime_ = std::make_unique<Runtime>(boxes_, clock_);
+    }
+    threads_ = start_hosted_runtime(*runtime_, static_cast<int>(args_.size()), argv_.data(), body,
+                                    keyboard_, watcher);
     started_ = true;
     joined_ = false;
 }
 
 void HostInput::press(std::uint32_t code) {
-    key_down(code);
-    key_up(code);
+    key_down(runtime(), code);
+    key_up(runtime(), code);
 }
 
 void HostInput::chord(std::initializer_list<std::uint32_t> codes) {
-    for (std::uint32_t code : codes) key_down(code);
-    for (auto it = std::rbegin(codes); it != std::rend(codes); ++it) key_up(*it);
+    for (std::uint32_t code : codes) key_down(runtime(), code);
+    for (auto it = std::rbegin(codes); it != std::rend(codes); ++it) key_up(runtime(), *it);
 }
 
 void HostInput::type(std::string_view text) {
@@ -62,7 +70,7 @@ void HostInput::press_enter() {
 }
 
 void HostInput::close_window() {
-    on_window_close();
+    on_window_close(runtime());
 }
 
 bool HostedRun::wait_until(const std::function<bool()>& condition,
@@ -80,10 +88,10 @@ std::optional<int> HostedRun::wait_for_exit(std::chrono::milliseconds deadline) 
     if (!joined_) {
         if (!wait_until([this] { return ended(); }, deadline)) return std::nullopt;
         // Every thread leaves within one of its polling periods once the run has ended.
-        join_hosted_runtime(threads_);
+        join_hosted_runtime(*runtime_, threads_);
         joined_ = true;
     }
-    return rt().life.exit_code.load();
+    return runtime_->life.exit_code.load();
 }
 
 bool HostedRun::stop(std::chrono::milliseconds deadline) {
@@ -93,24 +101,19 @@ bool HostedRun::stop(std::chrono::milliseconds deadline) {
 }
 
 bool HostedRun::ended() const {
-    return rt().life.exit_code.load() != -1;
+    return runtime_->life.exit_code.load() != -1;
 }
 
 std::uint32_t HostedRun::prompts_begun() const {
-    return rt().prompts.begun.load(std::memory_order_acquire);
+    return runtime_->prompts.begun.load(std::memory_order_acquire);
 }
 
 FrameCopy HostedRun::newest_frame() const {
-    return rt().present.frames.newest_frame();
+    return runtime_->present.frames.newest_frame();
 }
 
 int HostedRun::keys_waiting() const {
-    auto& low = rt().low_memory;
-    const int head =
-        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
-    const int tail =
-        std::atomic_ref<std::uint8_t>(low[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
-    return ((tail - head) + 32) % 32 / 2;
+    return KeyBuffer(runtime_->low_memory).waiting();
 }
 
 }  // namespace ulm

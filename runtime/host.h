@@ -3,15 +3,16 @@
 // both stand on it:
 //
 //   HostedRun run(&boxes, &clock, keyboard);
-//   run.start(&run_clock, {"ulmclock"}, &watcher);
+//   run.start(&run_clock, {"ulmclock"}, &watcher);  // run_clock(Runtime&) on run.runtime()
 //   run.wait_until([&] { return run.prompts_begun() >= 1; }, deadline);
 //   run.press_enter();
 //   ...
 //   if (!run.stop(deadline)) { /* the threads would not end */ }
 //
 // Threads
-//   - One HostedRun at a time in a process (the runtime state is one), used from one thread, the
-//     host thread, which plays the window thread's part: it alone presses keys and asks to close.
+//   - Each HostedRun owns its Runtime, so several runs may go at once in one process (each from
+//     its own host thread, or several from one). A run is used from one thread, the host thread,
+//     which plays the window thread's part: it alone presses keys and asks to close.
 //   - The program, event-timer and frame threads are the runtime's own (runtime/lifecycle.h).
 //     stop() and wait_for_exit() join them; the destructor stops a run that is still going, so
 //     no runtime thread outlives its HostedRun (if they will not end, the process is aborted).
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,9 +61,13 @@ inline constexpr int kBuildSlowdown = 1;
 inline constexpr int kBuildSlowdown = 1;
 #endif
 
-// Keys and the close button as the window thread delivers them, for whatever hosts a run.
+// Keys and the close button as the window thread delivers them, for whatever hosts a run: they
+// go to the host's runtime().
 class HostInput {
   public:
+    virtual ~HostInput() = default;
+    // The Runtime of the run the keys go to.
+    virtual Runtime& runtime() = 0;
     void press(std::uint32_t code);                          // key_down then key_up
     void chord(std::initializer_list<std::uint32_t> codes);  // downs in order, ups in reverse
     void type(std::string_view text);                        // each byte as a character key
@@ -73,9 +79,15 @@ class HostedRun : public HostInput {
   public:
     // The services are the caller's and must outlive the run (nullptr: the system ones).
     HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard);
-    ~HostedRun();
+    ~HostedRun() override;
     HostedRun(const HostedRun&) = delete;
     HostedRun& operator=(const HostedRun&) = delete;
+
+    // The run's Runtime: fresh until start(), the run's own from then on, and kept after the end
+    // (a later start() begins on a fresh one). The host thread may read what the fields'
+    // declarations allow it while the run goes, and anything once wait_for_exit has joined it.
+    Runtime& runtime() override { return *runtime_; }
+    const Runtime& runtime() const { return *runtime_; }
 
     // The start-up of the executable without the window, with `args` as the command line.
     // `watcher` (may be null) is called at every prompt the program begins.
@@ -105,6 +117,7 @@ class HostedRun : public HostInput {
     MessageBoxes* boxes_;
     Clock* clock_;
     KeyboardSource& keyboard_;
+    std::unique_ptr<Runtime> runtime_;
     HostedThreads threads_;
     std::vector<std::string> args_;
     std::vector<char*> argv_;

@@ -183,8 +183,8 @@ void reset_field(InputState& input, int f) {
 
 class LineEditor {
   public:
-    LineEditor(std::int32_t count, ScreenImage& page, InputState& input)
-        : count_(count), page_(page), input_(input) {}
+    LineEditor(Runtime& rt, std::int32_t count, ScreenImage& page)
+        : rt_(rt), count_(count), page_(page), input_(rt.input), bell_(rt) {}
 
     // Steps of one input; returns false when the program is being stopped.
     bool run();
@@ -197,9 +197,11 @@ class LineEditor {
     bool cursor_blinks() const;
     void toggle_cursor();
 
+    Runtime& rt_;
     const std::int32_t count_;
     ScreenImage& page_;
     InputState& input_;
+    RuntimeBell bell_;
     std::unique_ptr<ScreenImage> snapshot_;  // the page as the input found it
     std::unique_ptr<ScreenImage> scratch_;   // where a take-back repaints
     std::int16_t saved_col_ = 0, saved_row_ = 0;
@@ -213,12 +215,12 @@ void LineEditor::make_copies() {
     try {
         snapshot_ = page_.clone();
     } catch (const std::bad_alloc&) {
-        raise_error(516);
+        raise_error(rt_, kPageSnapshotFailure);
     }
     try {
         scratch_ = page_.clone();
     } catch (const std::bad_alloc&) {
-        raise_error(517);
+        raise_error(rt_, kPageScratchFailure);
     }
     saved_col_ = page_.cursor_col;
     saved_row_ = page_.cursor_row;
@@ -246,7 +248,7 @@ bool LineEditor::run() {
                 // or the page would no longer be the snapshot plus the line.
                 const std::uint8_t held = page_.pending_wrap;
                 page_.pending_wrap = 0;
-                print_text(page_, RtString(1, static_cast<char>(kKeyBell)), false, runtime_bell());
+                print_text(page_, RtString(1, static_cast<char>(kKeyBell)), false, bell_);
                 page_.pending_wrap = held;
                 break;
             }
@@ -263,7 +265,7 @@ bool LineEditor::run() {
                 break;
             default:
                 accepted_.push_back(static_cast<char>(k));
-                print_text(page_, RtString(1, static_cast<char>(k)), false, runtime_bell());
+                print_text(page_, RtString(1, static_cast<char>(k)), false, bell_);
                 candidate_ = accepted_;
                 break;
         }
@@ -312,7 +314,7 @@ void LineEditor::take_back() {
     scratch.pending_wrap = saved_wrap_;
 
     // The line never holds a bell (that key is not added), so nothing here pauses.
-    for (const char c : candidate_) print_text(scratch, RtString(1, c), false, runtime_bell());
+    for (const char c : candidate_) print_text(scratch, RtString(1, c), false, bell_);
 
     std::memcpy(page_.pixels, scratch.pixels, page_.pixel_bytes());
     page_.cursor_col = scratch.cursor_col;
@@ -349,7 +351,7 @@ int LineEditor::wait_for_key() {
     for (;;) {
         if (graphics) {
             if (cursor_blinks()) {
-                const bool want = (run_time_ms() & 0x200) == 0;
+                const bool want = (run_time_ms(rt_) & 0x200) == 0;
                 if (want != cursor_shown_) toggle_cursor();
             } else if (!cursor_shown_) {
                 toggle_cursor();
@@ -360,10 +362,10 @@ int LineEditor::wait_for_key() {
             --pending_spaces_;
             key.push_back(' ');
         } else {
-            rt().sleeper->sleep_ms(10);
-            key = read_key();
+            rt_.sleeper->sleep_ms(10);
+            key = read_key(rt_);
         }
-        if (rt().life.stop_program.load(std::memory_order_acquire)) return -1;
+        if (rt_.life.stop_program.load(std::memory_order_acquire)) return -1;
         if (key.size() == 1) {
             if (cursor_shown_) toggle_cursor();
             return static_cast<std::uint8_t>(key[0]);
@@ -393,33 +395,32 @@ bool check_single_field(const RtString& text, float& value) {
     return check_decimal(text, value);
 }
 
-void input_fields(std::int32_t count, bool line_break) {
-    if (error_pending()) return;
-    Runtime& r = rt();
-    ScreenImage* const page = r.pages.write_page;
+void input_fields(Runtime& rt, std::int32_t count, bool line_break) {
+    if (error_pending(rt)) return;
+    ScreenImage* const page = rt.pages.write_page;
     if (!page || !page->pixels) return;
     bool valid = count >= 1 && count <= kMaxInputFields;
-    for (int f = 1; valid && f <= count; ++f) valid = field_is_valid(r.input, f);
+    for (int f = 1; valid && f <= count; ++f) valid = field_is_valid(rt.input, f);
     if (!valid) {
-        raise_error(5);
+        raise_error(rt, kIllegalFunctionCall);
         return;
     }
 
-    PresentState& present = r.present;
+    PresentState& present = rt.present;
     const AutoDisplay saved_auto_display = build_frames_continuously(present);
-    ScreenImage* const saved_read_page = r.pages.read_page;
-    r.pages.read_page = page;
+    ScreenImage* const saved_read_page = rt.pages.read_page;
+    rt.pages.read_page = page;
 
     {
-        LineEditor editor(count, *page, r.input);
+        LineEditor editor(rt, count, *page);
         editor.make_copies();
         const std::uint8_t saved_cursor_visible = page->cursor_visible;
         page->cursor_visible = 1;
-        for (int f = 1; f <= count; ++f) reset_field(r.input, f);
+        for (int f = 1; f <= count; ++f) reset_field(rt.input, f);
 
         // The prompt is on the page and no key has been taken yet: the moment a host that
         // drives the program waits for.
-        PromptState& prompts = r.prompts;
+        PromptState& prompts = rt.prompts;
         const std::uint32_t number = prompts.begun.load(std::memory_order_relaxed) + 1;
         if (PromptWatcher* watcher = prompts.watcher.load(std::memory_order_acquire)) {
             watcher->at_prompt(*page, number);
@@ -429,39 +430,42 @@ void input_fields(std::int32_t count, bool line_break) {
         // A stop request leaves everything as it is: the caller parks the program thread.
         if (!editor.run()) return;
 
-        if (line_break) print_text(*page, RtString(), true, runtime_bell());
+        if (line_break) {
+            RuntimeBell bell(rt);
+            print_text(*page, RtString(), true, bell);
+        }
         page->cursor_visible = saved_cursor_visible;
     }
-    r.pages.read_page = saved_read_page;
+    rt.pages.read_page = saved_read_page;
 
-    if (saved_auto_display == kBuildOnRequest) {
+    if (saved_auto_display == AutoDisplay::OnRequest) {
         // Show the finished line once although the program draws on request only. Without a
         // frame_thread (or while it is shutting down) nobody would answer.
         build_last_frame(present);
         while (last_frame_pending(present) &&
                present.frame_thread_started.load(std::memory_order_acquire) &&
-               !r.life.stop_program.load(std::memory_order_acquire)) {
+               !rt.life.stop_program.load(std::memory_order_acquire)) {
             sleep_ms(1);
         }
     }
 }
 
 namespace {
-void input_one(TypeCode type, InputTarget target) {
-    InputState& input = rt().input;
+void input_one(Runtime& rt, TypeCode type, InputTarget target) {
+    InputState& input = rt.input;
     input.types[1] = type;
     input.targets[1] = target;
-    input_fields(1, true);
+    input_fields(rt, 1, true);
     input.targets[1] = std::monostate{};
-    if (rt().life.stop_program.load(std::memory_order_acquire)) park_program_thread();
+    if (rt.life.stop_program.load(std::memory_order_acquire)) park_program_thread(rt);
 }
 }  // namespace
 
-void input_single(float& variable) {
-    input_one(kTypeSingle, &variable);
+void input_single(Runtime& rt, float& variable) {
+    input_one(rt, kTypeSingle, &variable);
 }
-void input_string(RtString& variable) {
-    input_one(kTypeString, &variable);
+void input_string(Runtime& rt, RtString& variable) {
+    input_one(rt, kTypeString, &variable);
 }
 
 }  // namespace ulm

@@ -1,17 +1,17 @@
 // The line-input editor: the runtime's answer to every question the clock asks.
 //
-// The caller prints its prompt (and the "? "), fills rt().input.types / rt().input.targets from
-// index 1 and calls input_fields. The user types at the text cursor; every key that changes the
-// line re-checks the whole line against the fields' types, and a character that would make it
-// invalid is taken back at once by repainting the page from a snapshot taken when the input
+// The caller prints its prompt (and the "? "), fills rt.input.types / rt.input.targets of its
+// Runtime from index 1 and calls input_fields. The user types at the text cursor; every key that
+// changes the line re-checks the whole line against the fields' types, and a character that would
+// make it invalid is taken back at once by repainting the page from a snapshot taken when the input
 // began. So the page always shows that snapshot plus the accepted line, and the variables
 // always hold the values of the accepted line. Enter ends the input.
 //
 // Threads: program thread only. Keys come from the KeyBuffer (read_key); the echo goes through
 // the text core's print_text on the write page, so wrapping and scrolling follow the page's
 // rules. frame_thread keeps building
-// frames while the user types (auto_display is 1 during the call) and may show a repaint half
-// done for one frame.
+// frames while the user types (auto_display is Automatically during the call) and may show a
+// repaint half done for one frame.
 //
 // Stop: when stop_program is set while input_fields waits for a key it returns at once, leaving
 // the half-typed line, the input cursor and the variables as they are. The caller must then
@@ -27,6 +27,8 @@
 
 namespace ulm {
 
+struct Runtime;
+
 // Type code of one field: bits 0-8 the size in bits, bit 28 unsigned, bit 29 floating point,
 // bit 30 string. Only the two codes below are supported.
 using TypeCode = std::uint32_t;
@@ -36,7 +38,7 @@ inline constexpr TypeCode kTypeString = 1073741824;  // bit 30
 // The variable one field goes into: a single-precision number or a string.
 using InputTarget = std::variant<std::monostate, float*, RtString*>;
 
-// The field tables, indexed from 1 (entry 0 is unused); the Runtime owns them as rt().input.
+// The field tables, indexed from 1 (entry 0 is unused); the Runtime owns them as rt.input.
 // Filled by the caller before each call; program thread only.
 inline constexpr int kMaxInputFields = 16;
 struct InputState {
@@ -56,7 +58,7 @@ inline constexpr std::uint8_t kKeyBell = control::kBell;
 // Returns after Enter (then, with line_break, the cursor is on the next line) or at once when
 // stop_program is set; nothing happens while an error is pending. Failing to copy the page ends
 // the process (critical errors 516 and 517).
-void input_fields(std::int32_t count, bool line_break);
+void input_fields(Runtime& rt, std::int32_t count, bool line_break);
 
 // The test a single-precision field's text passes on every key: prefixed whole numbers (&H, &O,
 // &B), or a decimal number within the range and precision of single precision, read with strtof
@@ -66,13 +68,13 @@ bool check_single_field(const RtString& text, float& value);
 // One-field prompts for the clock: fill the tables, input_fields(1, true), and park the program
 // thread when the input ended because the program is being stopped (so they return only after
 // Enter, or at once while an error is pending).
-void input_single(float& variable);
-void input_string(RtString& variable);
+void input_single(Runtime& rt, float& variable);
+void input_string(Runtime& rt, RtString& variable);
 
 // Told of every prompt: a host that drives the program from outside (runtime/host.h) learns
 // that the program now waits for a line, and sees the page as the prompt left it, before the
 // input cursor is drawn on it. Called on the program thread, inside input_fields, once per call
-// that begins an input; `number` counts them from 1 (rt().prompts.begun becomes `number` after
+// that begins an input; `number` counts them from 1 (rt.prompts.begun becomes `number` after
 // the call returns). It may copy from the page but must change nothing and call nothing of the
 // runtime; the program waits while it runs.
 class PromptWatcher {

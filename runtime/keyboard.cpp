@@ -114,8 +114,8 @@ class NoKeyboard final : public KeyboardSource {
 
 NoKeyboard no_keyboard_source;
 
-std::atomic_ref<std::uint8_t> low_byte(std::size_t offset) {
-    return std::atomic_ref<std::uint8_t>(rt().low_memory[offset]);
+std::atomic_ref<std::uint8_t> low_byte(Runtime& rt, std::size_t offset) {
+    return std::atomic_ref<std::uint8_t>(rt.low_memory[offset]);
 }
 
 // ----- held_keys, always with held_keys_lock taken --------------------------------------------
@@ -140,7 +140,7 @@ void toggle(std::vector<std::uint32_t>& keys, std::uint32_t code) {
     }
 }
 
-void update_flags_locked(const std::vector<std::uint32_t>& keys) {
+void update_flags_locked(Runtime& rt, const std::vector<std::uint32_t>& keys) {
     auto bit = [&keys](std::uint32_t code, int n) {
         return held(keys, code) ? static_cast<std::uint8_t>(1u << n) : std::uint8_t{0};
     };
@@ -152,22 +152,14 @@ void update_flags_locked(const std::vector<std::uint32_t>& keys) {
     std::uint8_t flags1 = bit(kLeftCtrl, 0) | bit(kLeftAlt, 1) | bit(kSysReq, 2) | bit(kPause, 3) |
                           bit(kScrollLockKey, 4) | bit(kInsert, 7);
     std::uint8_t flags2 = bit(kRightCtrl, 0) | bit(kRightAlt, 1) | 0x10;
-    low_byte(lowmem::kKeyboardFlags0).store(flags0, std::memory_order_relaxed);
-    low_byte(lowmem::kKeyboardFlags1).store(flags1, std::memory_order_relaxed);
-    low_byte(lowmem::kKeyboardFlags2).store(flags2, std::memory_order_relaxed);
+    low_byte(rt, lowmem::kKeyboardFlags0).store(flags0, std::memory_order_relaxed);
+    low_byte(rt, lowmem::kKeyboardFlags1).store(flags1, std::memory_order_relaxed);
+    low_byte(rt, lowmem::kKeyboardFlags2).store(flags2, std::memory_order_relaxed);
 }
 
-// Appends one entry; a full buffer drops it. Slot bytes first, then the tail that publishes them.
-void store_entry(std::uint8_t character, std::uint8_t scan) {
-    const std::uint8_t head = low_byte(lowmem::kKeyBufferHead).load(std::memory_order_acquire);
-    const std::uint8_t tail = low_byte(lowmem::kKeyBufferTail).load(std::memory_order_relaxed);
-    std::uint8_t next = static_cast<std::uint8_t>(tail + 2);
-    if (next == lowmem::kKeyBufferLastSlot + 2) next = lowmem::kKeyBufferFirstSlot;
-    if (next == head) return;
-    std::vector<std::uint8_t>& low = rt().low_memory;
-    low[lowmem::kBiosBase + tail] = character;
-    low[lowmem::kBiosBase + tail + 1] = scan;
-    low_byte(lowmem::kKeyBufferTail).store(next, std::memory_order_release);
+// Appends one entry; a full buffer drops it.
+void store_entry(Runtime& rt, std::uint8_t character, std::uint8_t scan) {
+    static_cast<void>(KeyBuffer(rt.low_memory).push(character, scan));
 }
 
 struct Modifiers {
@@ -190,13 +182,13 @@ std::uint16_t column(const KeyRow& row, const Modifiers& m) {
 
 // Stores what the row gives with the modifiers held: a character with the row's scan code, an
 // extended code as its scan code alone, nothing for 0.
-void store_row(const KeyRow& row, const Modifiers& m) {
+void store_row(Runtime& rt, const KeyRow& row, const Modifiers& m) {
     const std::uint16_t produced = column(row, m);
     if (produced == 0) return;
     if (produced > 255) {
-        store_entry(0, static_cast<std::uint8_t>(produced >> 8));
+        store_entry(rt, 0, static_cast<std::uint8_t>(produced >> 8));
     } else {
-        store_entry(static_cast<std::uint8_t>(produced), row.scan);
+        store_entry(rt, static_cast<std::uint8_t>(produced), row.scan);
     }
 }
 
@@ -207,8 +199,8 @@ enum class KeyEffect { None, NextDisplayMode };
 // Alt+F4 end it even while it is suspended; Pause and Ctrl+Num Lock suspend it; while it is
 // suspended, the key that resumes it is not delivered; Alt+Enter switches the display mode.
 // Returns true when `code` was one of them.
-bool act_on_program(std::uint32_t code, const Modifiers& m, KeyEffect& effect) {
-    Lifecycle& life = rt().life;
+bool act_on_program(Runtime& rt, std::uint32_t code, const Modifiers& m, KeyEffect& effect) {
+    Lifecycle& life = rt.life;
     if (code == kBreak || (code == kScrollLockKey && m.ctrl) || (code == kF4 && m.alt)) {
         life.exit_requested.store(1, std::memory_order_release);
         return true;
@@ -230,21 +222,21 @@ bool act_on_program(std::uint32_t code, const Modifiers& m, KeyEffect& effect) {
 }
 
 // A character: its row in the key table, or the character alone when it has no key of its own.
-void character_key_down(std::uint32_t code, const Modifiers& m) {
+void character_key_down(Runtime& rt, std::uint32_t code, const Modifiers& m) {
     const KeyRow& row = key_table[code];
     if (row.scan == 0) {
-        store_entry(static_cast<std::uint8_t>(code), 0);
+        store_entry(rt, static_cast<std::uint8_t>(code), 0);
         return;
     }
-    store_row(row, m);
+    store_row(rt, row, m);
 }
 
 // A lock or modifier key changes only the flag bytes; Scroll Lock toggles its state once per
 // press, not on repeats, and not as the Ctrl+Scroll Lock that ends the program.
-void lock_or_modifier_key_down(std::vector<std::uint32_t>& keys, std::uint32_t code, bool was_held,
-                               const Modifiers& m) {
+void lock_or_modifier_key_down(Runtime& rt, std::vector<std::uint32_t>& keys, std::uint32_t code,
+                               bool was_held, const Modifiers& m) {
     if (code == kScrollLockKey && !was_held && !m.ctrl) toggle(keys, kScrollLockState);
-    update_flags_locked(keys);
+    update_flags_locked(rt, keys);
 }
 
 bool is_extended(std::uint32_t code) {
@@ -253,22 +245,23 @@ bool is_extended(std::uint32_t code) {
 
 // An extended key: its row, or its scan code alone when the table has none. Insert toggles the
 // insert state once per press when no modifier is held.
-void extended_key_down(std::vector<std::uint32_t>& keys, std::uint32_t code, bool was_held,
-                       const Modifiers& m) {
+void extended_key_down(Runtime& rt, std::vector<std::uint32_t>& keys, std::uint32_t code,
+                       bool was_held, const Modifiers& m) {
     const std::uint8_t hh = static_cast<std::uint8_t>(code >> 8);
     const KeyRow& row = key_table[256 + hh];
     if (!row.present) {
-        store_entry(0, hh);
+        store_entry(rt, 0, hh);
         return;
     }
     if (code == kInsert && !was_held && !m.shift && !m.ctrl && !m.alt) {
         toggle(keys, kInsertState);
-        update_flags_locked(keys);
+        update_flags_locked(rt, keys);
     }
-    store_row(row, m);
+    store_row(rt, row, m);
 }
 
-[[nodiscard]] KeyEffect key_down_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+[[nodiscard]] KeyEffect key_down_locked(Runtime& rt, std::vector<std::uint32_t>& keys,
+                                        std::uint32_t code) {
     // The NUL character is held as kZeroCode, the code the held-key list knows it by.
     if (code == 0) code = kZeroCode;
     const bool was_held = held(keys, code);
@@ -276,133 +269,172 @@ void extended_key_down(std::vector<std::uint32_t>& keys, std::uint32_t code, boo
     const Modifiers m = held_modifiers(keys);
 
     KeyEffect effect = KeyEffect::None;
-    if (act_on_program(code, m, effect)) return effect;
+    if (act_on_program(rt, code, m, effect)) return effect;
     if (code == kZeroCode) code = 0;
 
     if (code <= 255) {
-        character_key_down(code, m);
+        character_key_down(rt, code, m);
     } else if (code >= kNumLockOn && code <= kLeftAlt) {
-        lock_or_modifier_key_down(keys, code, was_held, m);
+        lock_or_modifier_key_down(rt, keys, code, was_held, m);
     } else if (is_extended(code)) {
-        extended_key_down(keys, code, was_held, m);
+        extended_key_down(rt, keys, code, was_held, m);
     }
     // No other code stands for a key that could be stored.
     return effect;
 }
 
 // Called with the keyboard's lock released.
-void carry_out(KeyEffect effect) {
-    if (effect == KeyEffect::NextDisplayMode) request_next_display_mode(rt().present);
+void carry_out(Runtime& rt, KeyEffect effect) {
+    if (effect == KeyEffect::NextDisplayMode) request_next_display_mode(rt.present);
 }
 
-void key_up_locked(std::vector<std::uint32_t>& keys, std::uint32_t code) {
+void key_up_locked(Runtime& rt, std::vector<std::uint32_t>& keys, std::uint32_t code) {
     if (code == 0) code = kZeroCode;
     release(keys, code);
-    if ((code >= kNumLockOn && code <= kLeftAlt) || code == kInsert) update_flags_locked(keys);
+    if ((code >= kNumLockOn && code <= kLeftAlt) || code == kInsert) update_flags_locked(rt, keys);
 }
 
-KeyboardSource& current_source() {
-    KeyboardSource* source = rt().keyboard.source.load(std::memory_order_acquire);
+KeyboardSource& current_source(Runtime& rt) {
+    KeyboardSource* source = rt.keyboard.source.load(std::memory_order_acquire);
     return source ? *source : no_keyboard_source;
 }
 
 }  // namespace
 
-void key_down(std::uint32_t code) {
-    KeyboardState& k = rt().keyboard;
+namespace {
+// The slot after `index`, round the ring.
+std::uint8_t next_slot(std::uint8_t index) {
+    return index == lowmem::kKeyBufferLastSlot
+               ? static_cast<std::uint8_t>(lowmem::kKeyBufferFirstSlot)
+               : static_cast<std::uint8_t>(index + 2);
+}
+}  // namespace
+
+void KeyBuffer::reset() {
+    low_[lowmem::kKeyBufferHead + 1] = 0;
+    low_[lowmem::kKeyBufferTail + 1] = 0;
+    std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferHead])
+        .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+    std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferTail])
+        .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+}
+
+bool KeyBuffer::push(std::uint8_t character, std::uint8_t scan) {
+    std::atomic_ref<std::uint8_t> head(low_[lowmem::kKeyBufferHead]);
+    std::atomic_ref<std::uint8_t> tail(low_[lowmem::kKeyBufferTail]);
+    const std::uint8_t at = tail.load(std::memory_order_relaxed);
+    const std::uint8_t next = next_slot(at);
+    if (next == head.load(std::memory_order_acquire)) return false;
+    low_[lowmem::kBiosBase + at] = character;
+    low_[lowmem::kBiosBase + at + 1] = scan;
+    tail.store(next, std::memory_order_release);
+    return true;
+}
+
+bool KeyBuffer::pop(std::uint8_t& character, std::uint8_t& scan) {
+    std::atomic_ref<std::uint8_t> head(low_[lowmem::kKeyBufferHead]);
+    std::atomic_ref<std::uint8_t> tail(low_[lowmem::kKeyBufferTail]);
+    const std::uint8_t at = head.load(std::memory_order_relaxed);
+    if (at == tail.load(std::memory_order_acquire)) return false;
+    character = low_[lowmem::kBiosBase + at];
+    scan = low_[lowmem::kBiosBase + at + 1];
+    head.store(next_slot(at), std::memory_order_release);
+    return true;
+}
+
+int KeyBuffer::waiting() const {
+    const int head =
+        std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
+    const int tail =
+        std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
+    constexpr int kRingBytes = lowmem::kKeyBufferLastSlot + 2 - lowmem::kKeyBufferFirstSlot;
+    return (tail - head + kRingBytes) % kRingBytes / 2;
+}
+
+void key_down(Runtime& rt, std::uint32_t code) {
+    KeyboardState& k = rt.keyboard;
     KeyEffect effect = KeyEffect::None;
     {
         std::lock_guard<std::mutex> lock(k.held_keys_lock);
-        effect = key_down_locked(k.held_keys, code);
+        effect = key_down_locked(rt, k.held_keys, code);
     }
-    carry_out(effect);
+    carry_out(rt, effect);
 }
 
-void key_up(std::uint32_t code) {
-    KeyboardState& k = rt().keyboard;
+void key_up(Runtime& rt, std::uint32_t code) {
+    KeyboardState& k = rt.keyboard;
     std::lock_guard<std::mutex> lock(k.held_keys_lock);
-    key_up_locked(k.held_keys, code);
+    key_up_locked(rt, k.held_keys, code);
 }
 
-void update_keyboard_flags() {
-    KeyboardState& k = rt().keyboard;
+void update_keyboard_flags(Runtime& rt) {
+    KeyboardState& k = rt.keyboard;
     std::lock_guard<std::mutex> lock(k.held_keys_lock);
-    update_flags_locked(k.held_keys);
+    update_flags_locked(rt, k.held_keys);
 }
 
-void sync_lock_keys() {
-    KeyboardSource& source = current_source();
+void sync_lock_keys(Runtime& rt) {
+    KeyboardSource& source = current_source(rt);
     // Asked before taking the lock: the source may talk to the window system.
     const bool scroll = source.scroll_lock_on();
     const bool caps = source.caps_lock_on();
     const bool num = source.num_lock_on();
-    KeyboardState& k = rt().keyboard;
+    KeyboardState& k = rt.keyboard;
     KeyEffect effect = KeyEffect::None;
     std::unique_lock<std::mutex> lock(k.held_keys_lock);
     if (scroll != held(k.held_keys, kScrollLockState)) {
         toggle(k.held_keys, kScrollLockState);
-        update_flags_locked(k.held_keys);
+        update_flags_locked(rt, k.held_keys);
     }
     for (auto [on, code] : {std::pair{caps, kCapsLockOn}, std::pair{num, kNumLockOn}}) {
         if (on == held(k.held_keys, code)) continue;
         if (on) {
-            effect = key_down_locked(k.held_keys, code);
+            effect = key_down_locked(rt, k.held_keys, code);
         } else {
-            key_up_locked(k.held_keys, code);
+            key_up_locked(rt, k.held_keys, code);
         }
-        update_flags_locked(k.held_keys);
+        update_flags_locked(rt, k.held_keys);
     }
     lock.unlock();
-    carry_out(effect);
+    carry_out(rt, effect);
 }
 
-RtString read_key() {
-    if (error_pending()) return RtString();
-    const std::uint8_t head = low_byte(lowmem::kKeyBufferHead).load(std::memory_order_relaxed);
-    const std::uint8_t tail = low_byte(lowmem::kKeyBufferTail).load(std::memory_order_acquire);
-    if (head == tail) return RtString();
-    const std::vector<std::uint8_t>& low = rt().low_memory;
-    const char c = static_cast<char>(low[lowmem::kBiosBase + head]);
-    const char s = static_cast<char>(low[lowmem::kBiosBase + head + 1]);
-    RtString result = (c != 0 || s == 0) ? RtString(1, c) : RtString{'\0', s};
-    const std::uint8_t next = head == lowmem::kKeyBufferLastSlot
-                                  ? static_cast<std::uint8_t>(lowmem::kKeyBufferFirstSlot)
-                                  : static_cast<std::uint8_t>(head + 2);
-    low_byte(lowmem::kKeyBufferHead).store(next, std::memory_order_release);
-    return result;
+RtString read_key(Runtime& rt) {
+    if (error_pending(rt)) return RtString();
+    std::uint8_t character = 0, scan = 0;
+    if (!KeyBuffer(rt.low_memory).pop(character, scan)) return RtString();
+    const char c = static_cast<char>(character);
+    const char s = static_cast<char>(scan);
+    return (c != 0 || s == 0) ? RtString(1, c) : RtString{'\0', s};
 }
 
-void set_keyboard_source(KeyboardSource* source) {
-    rt().keyboard.source.store(source, std::memory_order_release);
+void set_keyboard_source(Runtime& rt, KeyboardSource* source) {
+    rt.keyboard.source.store(source, std::memory_order_release);
 }
 
-void init_keyboard_state(KeyboardSource& source) {
-    set_keyboard_source(&source);
-    KeyboardState& k = rt().keyboard;
+void init_keyboard_state(Runtime& rt, KeyboardSource& source) {
+    set_keyboard_source(rt, &source);
+    KeyboardState& k = rt.keyboard;
     {
         std::lock_guard<std::mutex> lock(k.held_keys_lock);
         if (source.scroll_lock_on()) hold(k.held_keys, kScrollLockState);
         for (std::uint32_t code : {kScrollLockKey, kLeftShift, kRightShift, kLeftCtrl, kRightCtrl,
                                    kLeftAlt, kRightAlt}) {
             // Before the threads start: a held key here cannot be a display-mode request.
-            if (source.key_held(code)) static_cast<void>(key_down_locked(k.held_keys, code));
+            if (source.key_held(code)) static_cast<void>(key_down_locked(rt, k.held_keys, code));
         }
-        if (source.caps_lock_on()) static_cast<void>(key_down_locked(k.held_keys, kCapsLockOn));
-        if (source.num_lock_on()) static_cast<void>(key_down_locked(k.held_keys, kNumLockOn));
-        update_flags_locked(k.held_keys);
+        if (source.caps_lock_on()) static_cast<void>(key_down_locked(rt, k.held_keys, kCapsLockOn));
+        if (source.num_lock_on()) static_cast<void>(key_down_locked(rt, k.held_keys, kNumLockOn));
+        update_flags_locked(rt, k.held_keys);
     }
-    std::vector<std::uint8_t>& low = rt().low_memory;
-    low[lowmem::kKeyBufferHead + 1] = 0;
-    low[lowmem::kKeyBufferTail + 1] = 0;
-    low_byte(lowmem::kKeyBufferHead).store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
-    low_byte(lowmem::kKeyBufferTail).store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
+    KeyBuffer(rt.low_memory).reset();
 }
 
-void on_system_key(std::uint32_t code, int direction) {
+void on_system_key(Runtime& rt, std::uint32_t code, int direction) {
     if (direction > 0) {
-        key_down(code);
+        key_down(rt, code);
     } else if (direction < 0) {
-        key_up(code);
+        key_up(rt, code);
     }
 }
 

@@ -3,16 +3,19 @@
 // Threads: key_down / key_up run on the window thread (tests: the test thread) and are the only
 // writers of the KeyBuffer's tail; read_key runs on the program thread and is the only writer of
 // its head. Slot bytes are stored before the tail that publishes them (release), and read before
-// the head that frees them (release). held_keys is guarded by rt().keyboard.held_keys_lock
+// the head that frees them (release). held_keys is guarded by its Runtime's keyboard.held_keys_lock
 // because frame_thread's sync_lock_keys changes it too. Alt+Enter asks presentation for the next
 // display mode only after that lock is released: presentation takes locks of its own.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "screen/screen.h"
 
 namespace ulm {
+
+struct Runtime;
 
 // KeyCodes: a character is its own code (1..255), an extended key is its scan code times 256
 // (0xHH00), and the keys that produce no buffer entry of their own have codes beyond both.
@@ -56,6 +59,33 @@ inline constexpr std::uint32_t kInsertState = 200012;
 inline constexpr std::uint32_t kZeroCode = 200013;
 }  // namespace keycode
 
+// The emulated PC key buffer in a runtime's low_memory: a ring of 16 two-byte slots (character,
+// scan code) with a head and a tail index, all at their BIOS offsets. One slot always stays
+// free to tell a full ring from an empty one, so it holds at most kCapacity entries.
+//
+// One writer per index: push (the window thread) stores the slot bytes, then publishes them
+// with a release store of the tail; pop (the program thread) reads the slot, then frees it with
+// a release store of the head. Each side reads the other's index with acquire. reset belongs to
+// start-up; waiting() may be asked on any thread.
+class KeyBuffer {
+  public:
+    static constexpr int kCapacity = 15;
+
+    explicit KeyBuffer(std::vector<std::uint8_t>& low_memory) : low_(low_memory.data()) {}
+
+    // Empty, both indices on the first slot.
+    void reset();
+    // Appends one entry; false (and nothing stored) when the ring is full.
+    bool push(std::uint8_t character, std::uint8_t scan);
+    // Takes the oldest entry; false when there is none.
+    bool pop(std::uint8_t& character, std::uint8_t& scan);
+    // Entries waiting.
+    int waiting() const;
+
+  private:
+    std::uint8_t* low_;
+};
+
 // The lock and modifier states of the system keyboard (X11: XKB; tests: a fake).
 class KeyboardSource {
   public:
@@ -67,14 +97,14 @@ class KeyboardSource {
     virtual bool key_held(std::uint32_t code) = 0;
 };
 
-void key_down(std::uint32_t code);
-void key_up(std::uint32_t code);
-void update_keyboard_flags();
-void sync_lock_keys();
-RtString read_key();
+void key_down(Runtime& rt, std::uint32_t code);
+void key_up(Runtime& rt, std::uint32_t code);
+void update_keyboard_flags(Runtime& rt);
+void sync_lock_keys(Runtime& rt);
+RtString read_key(Runtime& rt);
 // Start-up: lock and modifier states from `source`, flag bytes, an empty KeyBuffer.
-void init_keyboard_state(KeyboardSource& source);
-void set_keyboard_source(KeyboardSource* source);  // used by sync_lock_keys
+void init_keyboard_state(Runtime& rt, KeyboardSource& source);
+void set_keyboard_source(Runtime& rt, KeyboardSource* source);  // used by sync_lock_keys
 // A keyboard that reports every lock off and no key held: the state before the window layer
 // supplies the real one.
 KeyboardSource& no_keyboard();
@@ -82,6 +112,6 @@ KeyboardSource& no_keyboard();
 // The window layer decodes its key events into KeyCodes and hands them over here: key_down /
 // key_up for every key, on_system_key for Pause and Break (kPause / kBreak), whose presses and
 // releases it sees apart from the others (+1 press, -1 release).
-void on_system_key(std::uint32_t code, int direction);
+void on_system_key(Runtime& rt, std::uint32_t code, int direction);
 
 }  // namespace ulm

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -33,17 +34,26 @@ enum QuietBit : std::uint32_t { kProgramQuiet = 1, kEventTimerQuiet = 2, kFrameQ
 constexpr std::uint32_t kAllQuiet = kProgramQuiet | kEventTimerQuiet | kFrameQuiet;
 thread_local std::uint32_t this_runtime_thread = 0;
 
-void mark_quiet() {
+// The Runtime of the program thread running on this thread, for the arithmetic-fault handler,
+// which the system calls without any argument of ours. Set by the program thread itself before
+// its body runs; nullptr on every other thread.
+thread_local Runtime* program_thread_runtime = nullptr;
+
+// Bits of Lifecycle::stopped_threads, which shutdown waits for.
+constexpr std::uint32_t kProgramParked = 1;
+constexpr std::uint32_t kEventTimerDone = 2;
+
+void mark_quiet(Runtime& rt) {
     if (this_runtime_thread != 0) {
-        rt().life.quiet_threads.fetch_or(this_runtime_thread, std::memory_order_acq_rel);
+        rt.life.quiet_threads.fetch_or(this_runtime_thread, std::memory_order_acq_rel);
     }
 }
 
 // A runtime thread with nothing left to do: in the host it ends, in the process it sleeps until
 // the process ends.
-[[noreturn]] void leave_runtime_thread() {
-    if (rt().life.hosted) throw HostedThreadEnd{};
-    mark_quiet();
+[[noreturn]] void leave_runtime_thread(Runtime& rt) {
+    if (rt.life.hosted) throw HostedThreadEnd{};
+    mark_quiet(rt);
     for (;;) sleep_ms(16);
 }
 
@@ -51,30 +61,45 @@ void mark_quiet() {
 // failure that nothing below handled becomes the runtime's out-of-memory end instead of an
 // uncaught exception. A thread whose loop returns touches nothing any more.
 template <class Body>
-void run_runtime_thread(std::uint32_t quiet_bit, Body&& body) {
+void run_runtime_thread(Runtime& rt, std::uint32_t quiet_bit, Body&& body) {
     this_runtime_thread = quiet_bit;
     try {
         try {
             body();
         } catch (const std::bad_alloc&) {
-            fail_out_of_memory();
+            fail_out_of_memory(rt);
         }
     } catch (const HostedThreadEnd&) {
     }
-    mark_quiet();
+    mark_quiet(rt);
 }
 
-[[noreturn]] void hosted_exit(int code) {
+[[noreturn]] void hosted_exit(Runtime& rt, int code) {
     int running = -1;
-    rt().life.exit_code.compare_exchange_strong(running, code, std::memory_order_acq_rel);
+    rt.life.exit_code.compare_exchange_strong(running, code, std::memory_order_acq_rel);
     throw HostedThreadEnd{};
+}
+
+// The process-wide things a start changes: the current directory and the SIGFPE handler. Runs
+// may overlap (several hosted runs in one process), so they are counted: the first run changes
+// them, the last one to be joined puts them back. Under `lock`; never destroyed, since a desktop
+// run's threads may use it while the process ends.
+struct ProcessChanges {
+    std::mutex lock;
+    int runs = 0;
+    std::string start_directory;
+    struct sigaction previous_fault_action {};
+};
+
+ProcessChanges& process_changes() {
+    static auto* changes = new ProcessChanges();
+    return *changes;
 }
 
 // The executable's folder becomes the current directory. The path is cut at its last
 // separator; a drive colon stays, and a file in the root keeps the root.
-void enter_executable_folder(ProcessInfo& process) {
+void enter_executable_folder() {
     std::vector<char> buffer(4096);
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) process.start_directory = buffer.data();
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0) return;
     std::string path(buffer.data(), static_cast<std::size_t>(n));
@@ -87,121 +112,147 @@ void enter_executable_folder(ProcessInfo& process) {
     }
 }
 
-// The start-up up to the threads, on the calling (window) thread.
-void prepare_runtime(int argc, char** argv, KeyboardSource& keyboard) {
-    set_floating_point_mode();
-    // Fresh frames, window-thread state and handle tables, keeping the platform services.
-    reset_runtime(rt().boxes.load(), rt().clock, rt().sleeper);
-    Runtime& r = rt();
-    // The font metrics, fonts and palettes are constant tables; low_memory is zeroed.
-    enter_executable_folder(r.process);
-    for (int i = 0; i < argc; ++i) r.process.args.emplace_back(argv[i] ? argv[i] : "");
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) r.process.command_tail += ' ';
-        r.process.command_tail += argv[i] ? argv[i] : "";
-    }
-    establish_time_base();
-    init_keyboard_state(keyboard);
-    create_text_mode_page();
-}
-
-void program_thread_main(ProgramBody body) {
-    run_runtime_thread(kProgramQuiet, [body] {
-        set_floating_point_mode();
+// A run begins: the first one notes the directory and the fault handler it finds, then enters
+// the executable's folder and installs the runtime's handler. Every run learns the directory the
+// process was started in.
+void begin_process_changes(ProcessInfo& process) {
+    ProcessChanges& changes = process_changes();
+    std::lock_guard<std::mutex> guard(changes.lock);
+    if (changes.runs++ == 0) {
+        std::vector<char> buffer(4096);
+        changes.start_directory =
+            getcwd(buffer.data(), buffer.size()) != nullptr ? buffer.data() : "";
+        enter_executable_folder();
         struct sigaction action {};
         action.sa_handler = &on_arithmetic_fault;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGFPE, &action, nullptr);
-        body();
+        sigaction(SIGFPE, &action, &changes.previous_fault_action);
+    }
+    process.start_directory = changes.start_directory;
+}
+
+// A hosted run was joined: the last one puts back what the first one changed. The host goes on
+// in the folder it was started in: relative paths it was given (a picture to write) must keep
+// their meaning.
+void end_process_changes() {
+    ProcessChanges& changes = process_changes();
+    std::lock_guard<std::mutex> guard(changes.lock);
+    if (--changes.runs > 0) return;
+    sigaction(SIGFPE, &changes.previous_fault_action, nullptr);
+    const std::string& start = changes.start_directory;
+    if (!start.empty() && chdir(start.c_str()) != 0) errno = 0;
+}
+
+// The start-up up to the threads, on the calling (window) thread.
+void prepare_runtime(Runtime& rt, int argc, char** argv, KeyboardSource& keyboard) {
+    set_floating_point_mode();
+    // The font metrics, fonts and palettes are constant tables; low_memory is zeroed.
+    begin_process_changes(rt.process);
+    for (int i = 0; i < argc; ++i) rt.process.args.emplace_back(argv[i] ? argv[i] : "");
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) rt.process.command_tail += ' ';
+        rt.process.command_tail += argv[i] ? argv[i] : "";
+    }
+    establish_time_base(rt);
+    init_keyboard_state(rt, keyboard);
+    create_text_mode_page(rt);
+}
+
+void program_thread_main(Runtime* rt, ProgramBody body) {
+    run_runtime_thread(*rt, kProgramQuiet, [rt, body] {
+        set_floating_point_mode();
+        program_thread_runtime = rt;
+        body(*rt);
         // A body that runs off its end has ended like one that calls end_program.
-        end_program();
+        end_program(*rt);
     });
 }
 
-void event_timer_thread_main() {
-    run_runtime_thread(kEventTimerQuiet, &event_timer_thread);
+void event_timer_thread_main(Runtime* rt) {
+    run_runtime_thread(*rt, kEventTimerQuiet, [rt] { event_timer_thread(*rt); });
 }
 
-void frame_thread_top() {
-    run_runtime_thread(kFrameQuiet, &frame_thread_main);
+void frame_thread_top(Runtime* rt) {
+    run_runtime_thread(*rt, kFrameQuiet, [rt] { frame_thread_main(*rt); });
 }
 
 }  // namespace
 
 int start_runtime(int argc, char** argv, ProgramBody body, WindowLoop window) {
-    prepare_runtime(argc, argv, no_keyboard());
+    // The desktop program's one Runtime, never destroyed (see runtime/lifecycle.h).
+    Runtime& rt = *new Runtime();
+    prepare_runtime(rt, argc, argv, no_keyboard());
     // The runtime threads. None is ever joined: the process ends through shutdown or a critical
     // error. frame_thread counts as started before the program thread runs, so that the program's
     // first mode switch already waits for page_lock instead of racing the first build.
-    frame_thread_starting(rt().present);
-    rt().life.threads_started.store(true, std::memory_order_release);
-    std::thread(program_thread_main, body).detach();
-    std::thread(event_timer_thread_main).detach();
-    std::thread(frame_thread_top).detach();
-    const int code = window(argc, argv);
+    frame_thread_starting(rt.present);
+    rt.life.threads_started.store(true, std::memory_order_release);
+    std::thread(program_thread_main, &rt, body).detach();
+    std::thread(event_timer_thread_main, &rt).detach();
+    std::thread(frame_thread_top, &rt).detach();
+    const int code = window(rt, argc, argv);
     // The window could not start, and the program already runs: its threads must stop before
     // main returns and the process's static objects are destroyed under them.
-    quiet_runtime_threads();
+    quiet_runtime_threads(rt);
     return code;
 }
 
-HostedThreads start_hosted_runtime(int argc, char** argv, ProgramBody body,
+HostedThreads start_hosted_runtime(Runtime& rt, int argc, char** argv, ProgramBody body,
                                    KeyboardSource& keyboard, PromptWatcher* watcher) {
-    prepare_runtime(argc, argv, keyboard);
-    rt().life.hosted = true;
-    rt().prompts.watcher.store(watcher, std::memory_order_release);
-    set_exit_handler(&hosted_exit);
+    rt.life.hosted = true;
+    rt.life.exit_handler = &hosted_exit;
+    prepare_runtime(rt, argc, argv, keyboard);
+    rt.prompts.watcher.store(watcher, std::memory_order_release);
     HostedThreads threads;
-    frame_thread_starting(rt().present);
-    threads.program = std::thread(program_thread_main, body);
-    threads.event_timer = std::thread(event_timer_thread_main);
-    threads.frame = std::thread(frame_thread_top);
+    frame_thread_starting(rt.present);
+    threads.program = std::thread(program_thread_main, &rt, body);
+    threads.event_timer = std::thread(event_timer_thread_main, &rt);
+    threads.frame = std::thread(frame_thread_top, &rt);
     return threads;
 }
 
-void join_hosted_runtime(HostedThreads& threads) {
+void join_hosted_runtime(Runtime& /*rt*/, HostedThreads& threads) {
+    bool joined = false;
     for (std::thread* t : {&threads.program, &threads.event_timer, &threads.frame}) {
-        if (t->joinable()) t->join();
+        if (t->joinable()) {
+            t->join();
+            joined = true;
+        }
     }
-    set_exit_handler(nullptr);
-    std::signal(SIGFPE, SIG_DFL);
-    // The host goes on in the folder it was started in: relative paths it was given (a picture
-    // to write) must keep their meaning.
-    const std::string& start = rt().process.start_directory;
-    if (!start.empty() && chdir(start.c_str()) != 0) errno = 0;
+    if (joined) end_process_changes();
 }
 
-void statement_hook(std::uint32_t line) {
-    Lifecycle& life = rt().life;
+void statement_hook(Runtime& rt, std::uint32_t line) {
+    Lifecycle& life = rt.life;
     life.pending_event.store(0, std::memory_order_release);
     for (;;) {
-        if (life.stop_program.load(std::memory_order_acquire)) park_program_thread();
+        if (life.stop_program.load(std::memory_order_acquire)) park_program_thread(rt);
         if ((life.suspended.load(std::memory_order_acquire) & 1) == 0) break;
         sleep_ms(10);
     }
-    if (rt().errors.pending_error.load(std::memory_order_relaxed) != 0) {
-        rt().errors.error_line = line;
-        show_error_dialog();
+    if (rt.errors.pending_error.load(std::memory_order_relaxed) != 0) {
+        rt.errors.error_line = line;
+        show_error_dialog(rt);
     }
     // No trapped keys or timed events exist, so the event dispatcher has nothing to serve.
 }
 
-void park_program_thread() {
-    Lifecycle& life = rt().life;
-    life.stopped_threads.fetch_or(1, std::memory_order_acq_rel);
+void park_program_thread(Runtime& rt) {
+    Lifecycle& life = rt.life;
+    life.stopped_threads.fetch_or(kProgramParked, std::memory_order_acq_rel);
     // From here on the thread only reads the lifecycle flags, which live as long as the process.
-    mark_quiet();
+    mark_quiet(rt);
     // stop_program is already set unless the program parks itself (end_program, the error
     // dialog's No); shutdown then sets it within one pass of frame_thread.
     while (!life.stop_program.load(std::memory_order_acquire)) {
-        if (life.process_exiting.load(std::memory_order_acquire)) leave_runtime_thread();
+        if (life.process_exiting.load(std::memory_order_acquire)) leave_runtime_thread(rt);
         sleep_ms(16);
     }
-    leave_runtime_thread();
+    leave_runtime_thread(rt);
 }
 
-void end_program() {
-    PageStore& pages = rt().pages;
+void end_program(Runtime& rt) {
+    PageStore& pages = rt.pages;
     if (ScreenImage* page = pages.display_page) {
         pages.write_page = page;
         const int rows = page->text_rows();
@@ -213,37 +264,38 @@ void end_program() {
             page->cursor_row = static_cast<std::int16_t>(rows);
             page->cursor_col = 1;
             page->pending_wrap = 0;
-            print_text(RtString(), true);
-            print_text("Press any key to continue", false);
+            print_text(rt, RtString(), true);
+            print_text(rt, "Press any key to continue", false);
         }
     }
     // Keys typed before the message do not count.
-    while (!read_key().empty()) std::this_thread::yield();
-    build_frames_continuously(rt().present);
-    Lifecycle& life = rt().life;
+    while (!read_key(rt).empty()) std::this_thread::yield();
+    build_frames_continuously(rt.present);
+    Lifecycle& life = rt.life;
     for (;;) {
         sleep_ms(100);
-        if (life.stop_program.load(std::memory_order_acquire)) park_program_thread();
-        if (!read_key().empty()) break;
+        if (life.stop_program.load(std::memory_order_acquire)) park_program_thread(rt);
+        if (!read_key(rt).empty()) break;
     }
     life.exit_requested.store(1, std::memory_order_release);
-    park_program_thread();
+    park_program_thread(rt);
 }
 
-void shutdown() {
-    Lifecycle& life = rt().life;
+void shutdown(Runtime& rt) {
+    Lifecycle& life = rt.life;
     life.stop_program.store(1, std::memory_order_release);
     life.pending_event.store(1, std::memory_order_release);
-    while (life.stopped_threads.load(std::memory_order_acquire) != 3) {
+    while (life.stopped_threads.load(std::memory_order_acquire) !=
+           (kProgramParked | kEventTimerDone)) {
         // Another thread is already ending the process (a critical error).
-        if (life.process_exiting.load(std::memory_order_acquire)) leave_runtime_thread();
+        if (life.process_exiting.load(std::memory_order_acquire)) leave_runtime_thread(rt);
         sleep_ms(16);
     }
-    exit_process(0);
+    exit_process(rt, 0);
 }
 
-void event_timer_thread() {
-    Lifecycle& life = rt().life;
+void event_timer_thread(Runtime& rt) {
+    Lifecycle& life = rt.life;
     // With timed events this loop would check due times every millisecond. The clock defines
     // none, so the thread only has to answer the shutdown, which itself polls every 16 ms:
     // waking a thousand times a second for that was most of the idle process's CPU time.
@@ -251,7 +303,7 @@ void event_timer_thread() {
     for (;;) {
         sleep_ms(kIdleStepMs);
         if (life.stop_program.load(std::memory_order_acquire)) {
-            life.stopped_threads.fetch_or(2, std::memory_order_acq_rel);
+            life.stopped_threads.fetch_or(kEventTimerDone, std::memory_order_acq_rel);
             return;
         }
         if (life.process_exiting.load(std::memory_order_acquire)) return;
@@ -259,8 +311,8 @@ void event_timer_thread() {
     }
 }
 
-void quiet_runtime_threads() {
-    Lifecycle& life = rt().life;
+void quiet_runtime_threads(Runtime& rt) {
+    Lifecycle& life = rt.life;
     if (!life.threads_started.load(std::memory_order_acquire)) return;
     life.process_exiting.store(true, std::memory_order_release);
     if (this_runtime_thread != kProgramQuiet) {
@@ -277,13 +329,15 @@ void quiet_runtime_threads() {
     }
 }
 
-void on_window_close() {
-    rt().life.close_requested.fetch_or(1, std::memory_order_acq_rel);
+void on_window_close(Runtime& rt) {
+    rt.life.close_requested.fetch_or(1, std::memory_order_acq_rel);
 }
 
-void on_arithmetic_fault(int /*signal_number*/) {
-    // Integer division by zero on the program thread; floating-point faults stay masked.
-    raise_error(11);
+void on_arithmetic_fault(int signal_number) {
+    // Integer division by zero on a program thread; floating-point faults stay masked.
+    if (Runtime* rt = program_thread_runtime) raise_error(*rt, kDivisionByZero);
+    // Not a program thread: the default action once the faulting instruction runs again.
+    std::signal(signal_number, SIG_DFL);
 }
 
 }  // namespace ulm

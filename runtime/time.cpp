@@ -4,13 +4,12 @@
 
 namespace ulm {
 
-std::uint32_t run_time_ms() {
-    return rt().clock->run_time_ms();
+std::uint32_t run_time_ms(Runtime& rt) {
+    return rt.clock->run_time_ms();
 }
 
-void establish_time_base() {
-    Runtime& r = rt();
-    Clock& clock = *r.clock;
+void establish_time_base(Runtime& rt) {
+    Clock& clock = *rt.clock;
     std::int64_t t0 = clock.calendar_seconds();
     std::int64_t t1 = 0;
     if (t0 != -1) {
@@ -22,37 +21,36 @@ void establish_time_base() {
             t1 = clock.calendar_seconds();
         } while (t1 == t0);
     }
-    r.time.start_clock = clock.run_time_ms();
+    rt.time.start_clock = clock.run_time_ms();
     std::tm local{};
     if (clock.local_time(t1, local)) {
-        r.time.start_ms_of_day =
+        rt.time.start_ms_of_day =
             static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) *
             1000u;
     } else {
-        r.time.start_ms_of_day = 0;
+        rt.time.start_ms_of_day = 0;
     }
 }
 
-void update_tick_count() {
-    Runtime& r = rt();
-    std::uint32_t t = r.clock->run_time_ms() - r.time.start_clock + r.time.start_ms_of_day;
+void update_tick_count(Runtime& rt) {
+    std::uint32_t t = rt.clock->run_time_ms() - rt.time.start_clock + rt.time.start_ms_of_day;
     t %= 86400000u;
     auto ticks = static_cast<std::uint32_t>(static_cast<double>(t) * 0.0182);
     for (int i = 0; i < 3; ++i) {
-        std::atomic_ref<std::uint8_t>(r.low_memory[lowmem::kTickCount + i])
+        std::atomic_ref<std::uint8_t>(rt.low_memory[lowmem::kTickCount + i])
             .store(static_cast<std::uint8_t>(ticks >> (8 * i)), std::memory_order_relaxed);
     }
 }
 
-RtString date_text() {
+RtString date_text(Runtime& rt) {
     RtString s(10, ' ');
     s[2] = '-';
     s[5] = '-';
-    Clock& clock = *rt().clock;
+    Clock& clock = *rt.clock;
     std::int64_t t = clock.calendar_seconds();
     std::tm local{};
     if (t == -1 || !clock.local_time(t, local)) {
-        raise_error(5);
+        raise_error(rt, kIllegalFunctionCall);
         return RtString();
     }
     auto digit = [](int v) { return static_cast<char>('0' + v % 10); };

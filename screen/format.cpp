@@ -385,7 +385,7 @@ std::int32_t print_using_value(const RtString& tmpl, double x, std::int32_t posi
                                char letter, std::int32_t& error) {
     error = 0;
     if (!std::isfinite(x)) {
-        error = 5;
+        error = kIllegalFunctionCall;
         return 0;
     }
     const DigitRecord rec = digit_record(x);
@@ -399,7 +399,7 @@ std::int32_t print_using_value(const RtString& tmpl, double x, std::int32_t posi
         if (p >= size) {
             if (placed) return 0;
             if (from_start) {
-                error = 5;  // the template has no field at all
+                error = kIllegalFunctionCall;  // the template has no field at all
                 return 0;
             }
             p = 0;
@@ -416,7 +416,7 @@ std::int32_t print_using_value(const RtString& tmpl, double x, std::int32_t posi
         }
         if (string_field_at(tmpl, p)) {
             if (placed) return static_cast<std::int32_t>(p);
-            error = 13;
+            error = kTypeMismatch;
             return 0;
         }
         if (tmpl[p] == '_' && p + 1 < size) ++p;

@@ -63,7 +63,7 @@ void init_graphics_fields(ScreenImage& page, std::uint16_t mode, std::uint16_t w
     page.view_offset_y = 0;
     page.last_x = width / 2.0f;
     page.last_y = height / 2.0f;
-    page.coord_mode = 0;
+    page.coord_mode = CoordMode::Plain;
     page.scale_x = 1.0f;
     page.scale_y = 1.0f;
     page.scale_offset_x = 0.0f;
@@ -232,12 +232,12 @@ bool screen_mode_replaces_pages(const PageStore& store, std::int32_t mode, std::
     if ((passed & kScreenModeMode) == 0) return false;
     if (mode < 0 || (mode >= 3 && mode <= 6) || mode > 13) {
         // Negative modes would select an image handle as the screen; no program here does that.
-        error = 5;
+        error = kIllegalFunctionCall;
         return false;
     }
     if (mode != 12 && mode != 0) {
         // Modes 1, 2 and 7 to 11, 13 exist on the emulated card but not in this runtime.
-        error = 5;
+        error = kIllegalFunctionCall;
         return false;
     }
     const bool has_page_zero = store.page_table.find(0) != store.page_table.end();
@@ -278,7 +278,7 @@ std::int32_t set_color(ScreenImage& page, std::uint32_t fg, std::uint32_t bg, st
     if (passed == 0) return 0;
     if ((passed & kColorBorder) != 0 || ((passed & kColorForeground) != 0 && fg > 15) ||
         ((passed & kColorBackground) != 0 && bg > 15)) {
-        return 5;
+        return kIllegalFunctionCall;
     }
     if (passed & kColorForeground) page.fg_color = fg;
     if (passed & kColorBackground) page.bg_color = bg;
@@ -289,10 +289,10 @@ std::int32_t clear_screen(ScreenImage& page, std::int32_t method, std::uint32_t 
                           std::uint32_t passed) {
     std::uint32_t value = page.bg_color;
     if (passed & kClearFill) {
-        if (fill > page.color_mask) return 5;
+        if (fill > page.color_mask) return kIllegalFunctionCall;
         value = fill;
     }
-    if ((passed & kClearMethod) && (method < 0 || method > 2)) return 5;
+    if ((passed & kClearMethod) && (method < 0 || method > 2)) return kIllegalFunctionCall;
     const std::uint8_t byte = static_cast<std::uint8_t>(value & page.color_mask);
     page.cursor_col = 1;
     page.cursor_row = page.top_row;
@@ -322,8 +322,9 @@ std::int32_t clear_screen(ScreenImage& page, std::int32_t method, std::uint32_t 
         if (y2 >= y1) fill_rect(0, y1, page.width - 1, y2);
         return 0;
     }
-    const bool whole = explicit_method == 0 || (explicit_method == -1 && page.coord_mode == 0) ||
-                       (explicit_method == 1 && page.coord_mode == 0);
+    const bool plain = page.coord_mode == CoordMode::Plain;
+    const bool whole =
+        explicit_method == 0 || (explicit_method == -1 && plain) || (explicit_method == 1 && plain);
     if (whole) {
         std::memset(page.pixels, byte, static_cast<std::size_t>(page.width) * page.height);
     } else {
@@ -331,7 +332,7 @@ std::int32_t clear_screen(ScreenImage& page, std::int32_t method, std::uint32_t 
     }
     float cx = static_cast<float>(page.view_x2 - page.view_x1 + 1) / 2.0f;
     float cy = static_cast<float>(page.view_y2 - page.view_y1 + 1) / 2.0f;
-    if (page.coord_mode == 2) {
+    if (page.coord_mode == CoordMode::Window) {
         cx = cx / page.scale_x + page.scale_offset_x;
         cy = cy / page.scale_y + page.scale_offset_y;
     }

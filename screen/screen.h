@@ -15,8 +15,8 @@
 //   function works on the page (or PageStore) it is given; which page is the write page, the
 //   pending error, the page lock and the presentation are the caller's business (the runtime's
 //   named operations of the runtime). A function that can fail returns the error number
-//   (0 none; 5 bad argument, 6 overflow, 13 type mismatch) and changes nothing when it does,
-//   unless its comment says what it left.
+//   (ErrorNumber: 0 none; 5 bad argument, 6 overflow, 13 type mismatch) and changes nothing when
+//   it does, unless its comment says what it left.
 //
 // Threads
 //   A page belongs to the thread that writes it (the program thread for the screen's pages).
@@ -37,6 +37,32 @@
 #include "screen/cp437.h"
 
 namespace ulm {
+
+// The runtime's error numbers that this system raises or tells apart. The number is what a
+// program sees and the error dialog shows; the runtime's table of messages (runtime/errors.cpp)
+// gives each its text. Every layer from here up returns and raises these names.
+// How a user coordinate of a figure becomes a pixel coordinate of its page: the pixel itself,
+// relative to the viewport's corner, or scaled by the window and then relative to the viewport.
+enum class CoordMode : std::uint8_t { Plain = 0, Viewport = 1, Window = 2 };
+
+enum ErrorNumber : std::int32_t {
+    kNoError = 0,
+    kIllegalFunctionCall = 5,  // also what raise_error makes of a number <= 0
+    kOverflow = 6,
+    kDivisionByZero = 11,  // critical: integer division by zero on the program thread
+    kTypeMismatch = 13,
+    kOutOfStackSpace = 256,  // critical
+    kOutOfMemory = 257,      // critical, "Critical Error #1"
+    // Critical errors of the memory checks, 300 to 315: the box offers no "Continue?".
+    kFirstMemoryCheckError = 300,
+    kLastMemoryCheckError = 315,
+    // Critical "Out of memory" of one allocation site each, 502 to 518 ("Critical Error #N-500").
+    kFirstAllocationFailure = 502,
+    kPageSnapshotFailure = 516,  // the line input's copy of the page as it found it
+    kPageScratchFailure = 517,   // the line input's repaint copy
+    kAllocationFailure = 518,    // an allocation no site of its own handles
+    kLastAllocationFailure = 518,
+};
 
 // A length-counted byte string of code page 437 text. Value semantics replace the hand-made
 // string heap: a temporary lives until the end of the C++ full expression or scope that holds
@@ -115,7 +141,7 @@ struct PageFields {
     std::int32_t view_x1 = 0, view_y1 = 0, view_x2 = 0, view_y2 = 0;  // inclusive, pixels
     std::int32_t view_offset_x = 0, view_offset_y = 0;
     float last_x = 0, last_y = 0;  // graphics cursor, user coordinates
-    std::uint8_t coord_mode = 0;   // 0 plain, 1 viewport, 2 window scaling
+    CoordMode coord_mode = CoordMode::Plain;
     float scale_x = 1, scale_y = 1;
     float scale_offset_x = 0, scale_offset_y = 0;
     float window_x1 = 0, window_y1 = 0, window_x2 = 0, window_y2 = 0;

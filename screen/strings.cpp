@@ -49,7 +49,7 @@ long double radix_number(const RtString& s, std::size_t pos, std::int32_t& error
             significant_bits += bits_per_digit;
         }
         if (significant_bits > 64) {
-            error = 6;
+            error = kOverflow;
             return 0;
         }
         value = (value << bits_per_digit) | static_cast<std::uint64_t>(digit);
@@ -138,7 +138,7 @@ RtString text_upper(const RtString& s) {
 RtString char_text(std::int32_t code, std::int32_t& error) {
     error = 0;
     if (code < 0 || code > 255) {
-        error = 5;
+        error = kIllegalFunctionCall;
         return RtString();
     }
     return RtString(1, static_cast<char>(static_cast<unsigned char>(code)));

@@ -247,7 +247,7 @@ void fit_text(ScreenImage& page, const RtString& s) {
 RtString tab_to(const ScreenImage& page, std::int32_t n, std::int32_t& error) {
     error = 0;
     if (n < -32768 || n > 32767) {
-        error = 6;
+        error = kOverflow;
         return RtString();
     }
     const int cols = page.text_columns();
@@ -279,7 +279,7 @@ std::int32_t locate(PageStore& store, ScreenImage& page, std::int32_t row, std::
     if (has_visible && cursor_visible != 0 && cursor_visible != 1) bad = true;
     if (has_first && (first_line < 0 || first_line > 31)) bad = true;
     if (has_last && (last_line < 0 || last_line > 31)) bad = true;
-    if (bad) return 5;
+    if (bad) return kIllegalFunctionCall;
 
     if (has_row) {
         page.cursor_row = static_cast<std::int16_t>(row);

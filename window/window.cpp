@@ -70,22 +70,21 @@ void on_freeglut_error(const char* format, va_list args) {
     std::exit(1);
 }
 
-void show_alert(const std::string& text) {
-    rt().boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
+void show_alert(Runtime& rt, const std::string& text) {
+    rt.boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
 }
 
 // Uploads the frame as the page texture: as it is, else widened to powers of two, else through
 // gluBuild2DMipmaps.
-void create_page_texture(const DisplayFrame& frame) {
-    PresentState& p = rt().present;
+void create_page_texture(Runtime& rt, WindowState& w, const DisplayFrame& frame) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glGetError();
-    p.page_texture = texture;
-    p.texture_width = frame.width;
-    p.texture_height = frame.height;
-    window_state().texture_mipmapped = false;
+    w.page_texture = texture;
+    w.texture_width = frame.width;
+    w.texture_height = frame.height;
+    w.texture_mipmapped = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame.width, frame.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  frame.pixels.data());
@@ -95,21 +94,21 @@ void create_page_texture(const DisplayFrame& frame) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, padded.width, padded.height, 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, padded.pixels.data());
     if (glGetError() == GL_NO_ERROR && !padded.pixels.empty()) {
-        p.texture_width = padded.width;
-        p.texture_height = padded.height;
+        w.texture_width = padded.width;
+        w.texture_height = padded.height;
         return;
     }
 
     const GLint result = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, frame.width, frame.height,
                                            GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels.data());
     if (result == 0) {
-        window_state().texture_mipmapped = true;
+        w.texture_mipmapped = true;
         return;
     }
     const GLenum gl_error = glGetError();
-    show_alert("gluBuild2DMipmaps failed");
-    show_alert(std::to_string(gl_error != GL_NO_ERROR ? static_cast<long>(gl_error)
-                                                      : static_cast<long>(result)));
+    show_alert(rt, "gluBuild2DMipmaps failed");
+    show_alert(rt, std::to_string(gl_error != GL_NO_ERROR ? static_cast<long>(gl_error)
+                                                          : static_cast<long>(result)));
 }
 
 // Orthographic projection with window pixel (0, 0) at the top-left corner, and the fixed
@@ -146,10 +145,9 @@ void draw_quad(float x0, float y0, float x1, float y1, float s0, float t0, float
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
-void draw_page(const DestinationRect& r, int fw, int fh) {
-    const PresentState& p = rt().present;
-    glBindTexture(GL_TEXTURE_2D, p.page_texture);
-    const GLint filter = (r.linear || window_state().texture_mipmapped) ? GL_LINEAR : GL_NEAREST;
+void draw_page(const WindowState& w, const DestinationRect& r, int fw, int fh) {
+    glBindTexture(GL_TEXTURE_2D, w.page_texture);
+    const GLint filter = (r.linear || w.texture_mipmapped) ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -162,8 +160,8 @@ void draw_page(const DestinationRect& r, int fw, int fh) {
     const int top = static_cast<int>(std::nearbyint(0.0f * r.scale_y + r.top));
     const int mapped_w = static_cast<int>(0.99 + static_cast<double>(fw * r.scale_x));
     const int mapped_h = static_cast<int>(0.99 + static_cast<double>(fh * r.scale_y));
-    const float tw = static_cast<float>(p.texture_width);
-    const float th = static_cast<float>(p.texture_height);
+    const float tw = static_cast<float>(w.texture_width);
+    const float th = static_cast<float>(w.texture_height);
     glEnable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     draw_quad(static_cast<float>(left), static_cast<float>(top),
@@ -173,11 +171,11 @@ void draw_page(const DestinationRect& r, int fw, int fh) {
 }
 
 void draw_bars(const DestinationRect& r, int ww, int wh) {
-    if (r.bar_mode == 0) return;
+    if (r.bars == DestinationRect::Bars::Neither) return;
     glDisable(GL_TEXTURE_2D);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     const float w = static_cast<float>(ww), h = static_cast<float>(wh);
-    if (r.bar_mode == 1) {
+    if (r.bars == DestinationRect::Bars::LeftAndRight) {
         draw_quad(0.0f, 0.0f, static_cast<float>(r.left), h, 0, 0, 0, 0);
         draw_quad(static_cast<float>(r.right + 1), 0.0f, w, h, 0, 0, 0, 0);
     } else {
@@ -189,40 +187,40 @@ void draw_bars(const DestinationRect& r, int ww, int wh) {
 }
 
 // Carries out a pending display-mode request; at most one window change per frame.
-void apply_mode_request(PresentState& p, int fw, int fh) {
+void apply_mode_request(PresentState& p, WindowState& w, int fw, int fh) {
     if (x11::geometry_pending()) {
         if (x11::advance_geometry()) {
-            p.reshape_pending = 1;
+            w.reshape_pending = true;
             glutPostRedisplay();
         }
         return;
     }
-    const std::int32_t request = p.mode_request.load(std::memory_order_acquire);
-    if (p.reshape_pending != 0 || request == -1) return;
-    const std::int32_t mode = p.display_mode.load(std::memory_order_relaxed);
-    if (request == Windowed) {
-        if (mode != Windowed) {
-            p.reshape_pending = 1;
+    const DisplayMode request = p.mode_request.load(std::memory_order_acquire);
+    if (w.reshape_pending || request == kNoModeRequest) return;
+    const DisplayMode mode = p.display_mode.load(std::memory_order_relaxed);
+    if (request == DisplayMode::Windowed) {
+        if (mode != DisplayMode::Windowed) {
+            w.reshape_pending = true;
             x11::begin_windowed(fw, fh);
             glutPostRedisplay();
         }
-        p.display_mode.store(Windowed, std::memory_order_relaxed);
+        p.display_mode.store(DisplayMode::Windowed, std::memory_order_relaxed);
     } else {
-        if (mode == Windowed) {
+        if (mode == DisplayMode::Windowed) {
             x11::begin_full_screen();
             glutPostRedisplay();
         }
         p.display_mode.store(request, std::memory_order_relaxed);
     }
-    p.mode_request.store(-1, std::memory_order_release);
+    p.mode_request.store(kNoModeRequest, std::memory_order_release);
 }
 
 void deliver_key(std::optional<std::uint32_t> code, bool down) {
     if (!code) return;
     if (down) {
-        key_down(*code);
+        key_down(window_runtime(), *code);
     } else {
-        key_up(*code);
+        key_up(window_runtime(), *code);
     }
 }
 
@@ -267,7 +265,7 @@ struct Guarded<Callback> {
         try {
             Callback(args...);
         } catch (const std::bad_alloc&) {
-            fail_out_of_memory();
+            fail_out_of_memory(window_runtime());
         }
     }
 };
@@ -281,19 +279,23 @@ void on_wheel(int, int, int, int) {}
 
 void on_reshape(int width, int height) {
     park_if_exiting();
-    PresentState& p = rt().present;
-    p.window_width = width;
-    p.window_height = height;
-    p.reshape_pending = 0;
-    p.window_resized = 1;
-    window_state().projection_valid = false;
+    WindowState& w = window_state();
+    w.window_width = width;
+    w.window_height = height;
+    w.reshape_pending = false;
+    w.window_resized = true;
+    w.projection_valid = false;
 }
 
 void redisplay_tick(int) {
     park_if_exiting();
     x11::service_window();
-    const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
-    if (x11::geometry_pending() || redraw_needed(rt().present, suspended)) glutPostRedisplay();
+    Runtime& rt = window_runtime();
+    const bool suspended = (rt.life.suspended.load(std::memory_order_acquire) & 1) != 0;
+    if (x11::geometry_pending() ||
+        redraw_needed(rt.present, suspended, window_state().window_resized)) {
+        glutPostRedisplay();
+    }
     const int period = static_cast<int>(1000.0 / 60.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     int next = period - 4;
@@ -303,55 +305,57 @@ void redisplay_tick(int) {
 
 void present_frame() {
     park_if_exiting();
-    PresentState& p = rt().present;
-    if (p.busy) return;
-    p.busy = true;
+    Runtime& rt = window_runtime();
+    PresentState& p = rt.present;
+    WindowState& w = window_state();
+    if (w.presenting) return;
+    w.presenting = true;
 
     bool is_new = false;
     const DisplayFrame* shown = p.frames.take_frame_to_show(is_new);
     if (!shown) {
-        p.busy = false;
+        w.presenting = false;
         return;
     }
     // Every call draws: redisplay_tick asks only when there is something new, and the window
     // system calls when the window's contents were lost.
-    p.window_resized = 0;
+    w.window_resized = false;
     const DisplayFrame& frame = *shown;
     const int fw = frame.width, fh = frame.height;
 
     // A window resized by hand snaps back to the page size.
-    if (p.display_mode.load(std::memory_order_relaxed) == Windowed &&
-        p.mode_request.load(std::memory_order_acquire) == -1 && !x11::geometry_pending() &&
-        (fw != p.window_width || fh != p.window_height)) {
+    if (p.display_mode.load(std::memory_order_relaxed) == DisplayMode::Windowed &&
+        p.mode_request.load(std::memory_order_acquire) == kNoModeRequest &&
+        !x11::geometry_pending() && (fw != w.window_width || fh != w.window_height)) {
         glutReshapeWindow(fw, fh);
         glutPostRedisplay();
-        p.reshape_pending = 1;
+        w.reshape_pending = true;
     }
-    apply_mode_request(p, fw, fh);
+    apply_mode_request(p, w, fw, fh);
 
-    const int ww = p.window_width, wh = p.window_height;
+    const int ww = w.window_width, wh = w.window_height;
     const DestinationRect r =
         destination_rectangle(ww, wh, fw, fh, p.display_mode.load(std::memory_order_relaxed),
                               p.smooth_scaling.load(std::memory_order_relaxed));
 
     // The window's own framebuffer, cleared to black.
-    if (window_state().has_framebuffer_object) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    if (!window_state().projection_valid) set_up_projection(ww, wh);
+    if (w.has_framebuffer_object) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (!w.projection_valid) set_up_projection(ww, wh);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The page. Image layers above it would come next; nothing here creates any.
-    if (is_new && p.page_texture != 0) {
-        const GLuint old = p.page_texture;
+    if (is_new && w.page_texture != 0) {
+        const GLuint old = w.page_texture;
         glDeleteTextures(1, &old);
-        p.page_texture = 0;
+        w.page_texture = 0;
     }
-    if (p.page_texture == 0) create_page_texture(frame);
-    draw_page(r, fw, fh);
+    if (w.page_texture == 0) create_page_texture(rt, w, frame);
+    draw_page(w, r, fw, fh);
     // Last, the bars beside or above and below a page that keeps its aspect.
     draw_bars(r, ww, wh);
 
-    const bool suspended = (rt().life.suspended.load(std::memory_order_acquire) & 1) != 0;
+    const bool suspended = (rt.life.suspended.load(std::memory_order_acquire) & 1) != 0;
     if (finish_presentation(p, suspended)) glutSwapBuffers();
-    p.busy = false;
+    w.presenting = false;
 }
 
 // A start that cannot show the window ends with exit code 1 and says why in one line, since a
@@ -363,12 +367,12 @@ static int start_failed(const char* program, const std::string& failure) {
     return 1;
 }
 
-int run_window(int argc, char** argv) {
+int run_window(Runtime& rt, int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : nullptr;
     std::string failure;
-    // The start-up made the runtime fresh; the window's state goes in before anything that
-    // other threads may reach (the message boxes, the exit handler).
-    install_window_state();
+    // The start-up made the runtime fresh; the window layer keeps it and its state goes in
+    // before anything that other threads may reach (the message boxes, the exit handler).
+    install_window_state(rt);
     window_state().window_thread = std::this_thread::get_id();
     if (!x11::open_display_services(failure)) return start_failed(program, failure);
     glutInitErrorFunc(on_freeglut_error);
@@ -387,7 +391,7 @@ int run_window(int argc, char** argv) {
 
     const GLenum glew = glewInit();
     if (glew != GLEW_OK) {
-        show_alert(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        show_alert(rt, reinterpret_cast<const char*>(glewGetErrorString(glew)));
     }
     window_state().has_framebuffer_object = glew == GLEW_OK &&
                                             glewIsSupported("GL_EXT_framebuffer_object") != 0 &&

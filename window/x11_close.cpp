@@ -13,7 +13,7 @@ Bool client_message_hook(Display* d, XEvent* re, xEvent* ev) {
     const Bool keep = close.original_client_message(d, re, ev);
     if (keep && re->xclient.message_type == close.wm_protocols && re->xclient.format == 32 &&
         static_cast<Atom>(re->xclient.data.l[0]) == close.wm_delete_window) {
-        on_window_close();  // sets a flag, nothing else
+        on_window_close(window_runtime());  // sets a flag, nothing else
         return False;
     }
     return keep;
@@ -25,7 +25,7 @@ Bool destroy_notify_hook(Display* d, XEvent* re, xEvent* ev) {
     const Bool keep = x.close.original_destroy_notify(d, re, ev);
     if (keep && re->xdestroywindow.window == x.connection.window) {
         x.close.window_destroyed.store(true, std::memory_order_release);
-        on_window_close();
+        on_window_close(window_runtime());
     }
     return keep;
 }

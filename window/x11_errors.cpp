@@ -29,7 +29,7 @@ int error_handler(Display* d, XErrorEvent* error) {
 // The server went away: end like a close request, with exit code 0. Returning would let Xlib
 // exit with 1, so wait here for the shutdown and end the process if it cannot finish.
 int io_error_handler(Display*) {
-    on_window_close();
+    on_window_close(window_runtime());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     std::_Exit(0);
 }

@@ -114,9 +114,9 @@ void deliver_shift_tab(KeySym shifted, unsigned state, bool press) {
     const std::uint32_t tab =
         character_key_code(shifted, keycode::kTab, state).value_or(keycode::kTab);
     if (press) {
-        key_down(tab);
+        key_down(window_runtime(), tab);
     } else {
-        key_up(tab);
+        key_up(window_runtime(), tab);
     }
 }
 
@@ -127,13 +127,13 @@ bool deliver_system_key(KeyEvents& keys, unsigned code, KeySym sym, KeySym shift
                         bool press) {
     if (const std::uint32_t system_code = press ? system_key_code(sym, shifted, state) : 0) {
         keys.system_key_down[code] = system_code;
-        on_system_key(system_code, +1);
+        on_system_key(window_runtime(), system_code, +1);
         return true;
     }
     if (!press && keys.system_key_down[code] != 0) {
         const std::uint32_t system_code = keys.system_key_down[code];
         keys.system_key_down[code] = 0;
-        on_system_key(system_code, -1);
+        on_system_key(window_runtime(), system_code, -1);
         return true;
     }
     return false;

@@ -72,7 +72,7 @@ void attach_keyboard_source(Display* d) {
     named_indicator(d, "Scroll Lock", &scroll_on);
     locks.source.scroll.store(scroll_on, std::memory_order_release);
     refresh_lock_states();
-    set_keyboard_source(&locks.source);
+    set_keyboard_source(window_runtime(), &locks.source);
 }
 
 }  // namespace ulm::x11

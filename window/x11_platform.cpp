@@ -27,7 +27,7 @@ bool open_display_services(std::string& failure) {
     XCloseDisplay(d);
     install_error_handlers();
     // The pointer is read by other threads; store it as one atomic word.
-    rt().boxes.store(&x11_message_boxes(), std::memory_order_release);
+    window_runtime().boxes.store(&x11_message_boxes(), std::memory_order_release);
     return true;
 }
 

@@ -27,25 +27,25 @@ HandPoint hand_point(double deg, double r) {
             static_cast<float>(240.0 - r * std::sin(a))};
 }
 
-void draw_dial_primitives(double sun_deg, double moon_deg, double node_deg) {
+void draw_dial_primitives(Runtime& rt, double sun_deg, double moon_deg, double node_deg) {
     // Solar hand: line without a colour, disk of radius 6, filled.
     const HandPoint sun_tip = hand_point(sun_deg, 194), sun_disk = hand_point(sun_deg, 197);
-    draw_line(320, 240, sun_tip.x, sun_tip.y, 0, kLine, 0, kLineFirstPoint);
-    draw_circle(sun_disk.x, sun_disk.y, 6, 15, 0, 0, 0, kCircleColor);
-    paint_region(0, 0, 15, 0, nullptr, kPaintRelative | kPaintFill);
+    draw_line(rt, 320, 240, sun_tip.x, sun_tip.y, 0, kLine, 0, kLineFirstPoint);
+    draw_circle(rt, sun_disk.x, sun_disk.y, 6, 15, 0, 0, 0, kCircleColor);
+    paint_region(rt, 0, 0, 15, 0, nullptr, kPaintRelative | kPaintFill);
     // Lunar hand: radius 178, disk of radius 4.
     const HandPoint moon_tip = hand_point(moon_deg, 178), moon_disk = hand_point(moon_deg, 180);
-    draw_line(320, 240, moon_tip.x, moon_tip.y, 14, kLine, 0, kSolid);
-    draw_circle(moon_disk.x, moon_disk.y, 4, 14, 0, 0, 0, kCircleColor);
-    paint_region(0, 0, 14, 0, nullptr, kPaintRelative | kPaintFill);
+    draw_line(rt, 320, 240, moon_tip.x, moon_tip.y, 14, kLine, 0, kSolid);
+    draw_circle(rt, moon_disk.x, moon_disk.y, 4, 14, 0, 0, 0, kCircleColor);
+    paint_region(rt, 0, 0, 14, 0, nullptr, kPaintRelative | kPaintFill);
     // Six spokes between opposite dial points, the ring, the hub.
     static const float spokes[6][4] = {{320, 30, 320, 450},  {425, 58, 215, 422},
                                        {502, 135, 138, 345}, {530, 240, 110, 240},
                                        {502, 345, 138, 135}, {425, 422, 215, 58}};
-    for (const auto& s : spokes) draw_line(s[0], s[1], s[2], s[3], 15, kLine, 0, kSolid);
-    draw_circle(320, 240, 210, 0, 0, 0, 0, 0);
-    draw_circle(320, 240, 10, 3, 0, 0, 0, kCircleColor);
-    paint_region(0, 0, 3, 0, nullptr, kPaintRelative | kPaintFill);
+    for (const auto& s : spokes) draw_line(rt, s[0], s[1], s[2], s[3], 15, kLine, 0, kSolid);
+    draw_circle(rt, 320, 240, 210, 0, 0, 0, 0, 0);
+    draw_circle(rt, 320, 240, 10, 3, 0, 0, 0, kCircleColor);
+    paint_region(rt, 0, 0, 3, 0, nullptr, kPaintRelative | kPaintFill);
     // Draconic hand: two dashed diameters of radius 170, two solid ones of radius 190.
     const struct {
         double offset, radius;
@@ -54,37 +54,37 @@ void draw_dial_primitives(double sun_deg, double moon_deg, double node_deg) {
     for (const auto& l : limits) {
         const HandPoint a = hand_point(node_deg + l.offset, l.radius);
         const HandPoint b = hand_point(node_deg + l.offset + 180, l.radius);
-        draw_line(a.x, a.y, b.x, b.y, 10, kLine, 0x0707, l.dashed ? kDashed : kSolid);
+        draw_line(rt, a.x, a.y, b.x, b.y, 10, kLine, 0x0707, l.dashed ? kDashed : kSolid);
     }
 }
 
-class Mode12Page {
-  public:
-    Mode12Page() {
-        reset_runtime();
-        screen_mode(12, 0, 0, 0, 0, 1);
-    }
+// A fresh runtime whose write page is a cleared mode-12 page.
+struct Mode12Page {
+    Mode12Page() { screen_mode(rt, 12, 0, 0, 0, 0, 1); }
+    Runtime rt;
 };
 
 void BM_DialPrimitives(benchmark::State& state) {
     Mode12Page page;
+    Runtime& rt = page.rt;
     for (auto _ : state) {
         state.PauseTiming();
-        clear_screen(0, 0, 0);
+        clear_screen(rt, 0, 0, 0);
         state.ResumeTiming();
-        draw_dial_primitives(195.0, 212.5, 77.25);
+        draw_dial_primitives(rt, 195.0, 212.5, 77.25);
     }
-    benchmark::DoNotOptimize(rt().pages.write_page->pixels[240 * 640 + 320]);
+    benchmark::DoNotOptimize(rt.pages.write_page->pixels[240 * 640 + 320]);
 }
 BENCHMARK(BM_DialPrimitives);
 
 void BM_DialPrimitivesWithClear(benchmark::State& state) {
     Mode12Page page;
+    Runtime& rt = page.rt;
     for (auto _ : state) {
-        clear_screen(0, 0, 0);
-        draw_dial_primitives(195.0, 212.5, 77.25);
+        clear_screen(rt, 0, 0, 0);
+        draw_dial_primitives(rt, 195.0, 212.5, 77.25);
     }
-    benchmark::DoNotOptimize(rt().pages.write_page->pixels[240 * 640 + 320]);
+    benchmark::DoNotOptimize(rt.pages.write_page->pixels[240 * 640 + 320]);
 }
 BENCHMARK(BM_DialPrimitivesWithClear);
 
@@ -92,12 +92,13 @@ BENCHMARK(BM_DialPrimitivesWithClear);
 // the flattest case, an ellipse of radius 2.1e9 and aspect 1e-9 along a row of the page.
 void BM_HugeCircle(benchmark::State& state) {
     Mode12Page page;
+    Runtime& rt = page.rt;
     for (auto _ : state) {
         if (state.range(0) == 0) {
             const double leg = 1e9 * std::sqrt(0.5);  // the circle passes through (320, 240)
-            draw_circle(320 - leg, 240 + leg, 1e9, 9, 0, 0, 0, kCircleColor);
+            draw_circle(rt, 320 - leg, 240 + leg, 1e9, 9, 0, 0, 0, kCircleColor);
         } else {
-            draw_circle(600 - 2.1e9, 240, 2.1e9, 9, 0, 0, 1e-9, kCircleColor | kCircleAspect);
+            draw_circle(rt, 600 - 2.1e9, 240, 2.1e9, 9, 0, 0, 1e-9, kCircleColor | kCircleAspect);
         }
     }
 }
@@ -106,7 +107,8 @@ BENCHMARK(BM_HugeCircle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // The largest circle still walked whole (2^20 steps per quarter), mostly off the page.
 void BM_LargestFullWalk(benchmark::State& state) {
     Mode12Page page;
-    for (auto _ : state) draw_circle(320, 240 + 667000, 667000, 9, 0, 0, 0, kCircleColor);
+    Runtime& rt = page.rt;
+    for (auto _ : state) draw_circle(rt, 320, 240 + 667000, 667000, 9, 0, 0, 0, kCircleColor);
 }
 BENCHMARK(BM_LargestFullWalk)->Unit(benchmark::kMillisecond);
 

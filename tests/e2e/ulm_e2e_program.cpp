@@ -40,8 +40,8 @@ void write_file(const std::string& name, const std::string& bytes) {
 }
 
 // The page as the window must show it: each palette index through the page's palette.
-void dump_page() {
-    const ulm::ScreenImage& page = *ulm::rt().pages.display_page;
+void dump_page(ulm::Runtime& rt) {
+    const ulm::ScreenImage& page = *rt.pages.display_page;
     std::string ppm =
         "P6\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
     for (std::size_t i = 0; i < static_cast<std::size_t>(page.width) * page.height; ++i) {
@@ -54,8 +54,9 @@ void dump_page() {
 }
 
 // One 8 x 16 character cell straight into the page (1-based column and row).
-void put_cell(int column, int row, std::uint8_t code, std::uint8_t fg, std::uint8_t bg) {
-    ulm::ScreenImage& page = *ulm::rt().pages.write_page;
+void put_cell(ulm::Runtime& rt, int column, int row, std::uint8_t code, std::uint8_t fg,
+              std::uint8_t bg) {
+    ulm::ScreenImage& page = *rt.pages.write_page;
     const std::uint8_t* glyph = ulm::glyph_pixels(16, code);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -65,17 +66,18 @@ void put_cell(int column, int row, std::uint8_t code, std::uint8_t fg, std::uint
     }
 }
 
-void put_text(int column, int row, const std::string& text, std::uint8_t fg, std::uint8_t bg) {
+void put_text(ulm::Runtime& rt, int column, int row, const std::string& text, std::uint8_t fg,
+              std::uint8_t bg) {
     for (char c : text) {
         if (column > 80) break;
-        put_cell(column++, row, static_cast<std::uint8_t>(c), fg, bg);
+        put_cell(rt, column++, row, static_cast<std::uint8_t>(c), fg, bg);
     }
 }
 
 // Colour bars of all 16 colours, a one-pixel frame and a title: every colour and both page
 // edges must arrive in the window unchanged.
-void draw_pattern() {
-    ulm::ScreenImage& page = *ulm::rt().pages.write_page;
+void draw_pattern(ulm::Runtime& rt) {
+    ulm::ScreenImage& page = *rt.pages.write_page;
     for (int y = 0; y < page.height; ++y) {
         for (int x = 0; x < page.width; ++x) {
             std::uint8_t c = static_cast<std::uint8_t>((x / 40 + (y / 60) * 5) & 15);
@@ -88,7 +90,7 @@ void draw_pattern() {
     for (int y = 300; y < 340; ++y) {
         for (int x = 300; x < 380; ++x) page.pixels[y * page.width + x] = ((x ^ y) & 1) ? 15 : 1;
     }
-    put_text(3, 2, "ulm end-to-end test program", 14, 1);
+    put_text(rt, 3, 2, "ulm end-to-end test program", 14, 1);
 }
 
 std::string describe_key(const ulm::RtString& key) {
@@ -98,13 +100,13 @@ std::string describe_key(const ulm::RtString& key) {
     return "[" + std::to_string(byte(0)) + "," + std::to_string(byte(1)) + "]";
 }
 
-void echo_key(const ulm::RtString& key) {
+void echo_key(ulm::Runtime& rt, const ulm::RtString& key) {
     const std::string text = describe_key(key);
     for (char c : text) {
-        put_cell(echo_column, 12, static_cast<std::uint8_t>(c), 10, 0);
+        put_cell(rt, echo_column, 12, static_cast<std::uint8_t>(c), 10, 0);
         echo_column = echo_column % 80 + 1;
     }
-    dump_page();
+    dump_page(rt);
     echo_text += text;
     write_file("echo.txt", echo_text);
 }
@@ -113,42 +115,42 @@ void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void test_body() {
+void test_body(ulm::Runtime& rt) {
     using ulm::end_of_statement;
-    ulm::screen_mode(12, 0, 0, 0, 0, 1);
-    end_of_statement(__LINE__);
-    draw_pattern();
-    end_of_statement(__LINE__);
-    dump_page();
+    ulm::screen_mode(rt, 12, 0, 0, 0, 0, 1);
+    end_of_statement(rt, __LINE__);
+    draw_pattern(rt);
+    end_of_statement(rt, __LINE__);
+    dump_page(rt);
     write_file("state", "ready");
-    end_of_statement(__LINE__);
+    end_of_statement(rt, __LINE__);
     for (;;) {
-        const ulm::RtString key = ulm::read_key();
-        end_of_statement(__LINE__);
+        const ulm::RtString key = ulm::read_key(rt);
+        end_of_statement(rt, __LINE__);
         if (key.empty()) {
             sleep_ms(2);
-            end_of_statement(__LINE__);
+            end_of_statement(rt, __LINE__);
             continue;
         }
         if (key == "e") {
-            ulm::raise_error(5);
-            end_of_statement(__LINE__);
+            ulm::raise_error(rt, 5);
+            end_of_statement(rt, __LINE__);
             write_file("state", "continued");
-            end_of_statement(__LINE__);
+            end_of_statement(rt, __LINE__);
             continue;
         }
-        if (key == "q") ulm::end_program();
+        if (key == "q") ulm::end_program(rt);
         if (key == "f" || key == "F") {
             // The first keyboard flag byte: Scroll Lock 0x10, Num Lock 0x20, Caps Lock 0x40.
             char flags[8];
-            std::snprintf(flags, sizeof flags, "{%02X}", ulm::rt().low_memory[0x417]);
+            std::snprintf(flags, sizeof flags, "{%02X}", rt.low_memory[0x417]);
             echo_text += flags;
             write_file("echo.txt", echo_text);
-            end_of_statement(__LINE__);
+            end_of_statement(rt, __LINE__);
             continue;
         }
-        echo_key(key);
-        end_of_statement(__LINE__);
+        echo_key(rt, key);
+        end_of_statement(rt, __LINE__);
     }
 }
 

@@ -21,8 +21,8 @@ constexpr int kWidth = 640, kHeight = 480;
 
 ulm::ScreenImage& mode12_page() {
     static ulm::ScreenImage* page = [] {
-        ulm::screen_mode(12, 0, 0, 0, 0, 1);
-        return ulm::rt().pages.write_page;
+        ulm::screen_mode(ulm::fuzz::fuzz_runtime(), 12, 0, 0, 0, 0, 1);
+        return ulm::fuzz::fuzz_runtime().pages.write_page;
     }();
     return *page;
 }
@@ -44,7 +44,6 @@ double number(Reader& in, double scale) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ulm::fuzz::ensure_runtime();
     ulm::ScreenImage& p = mode12_page();
     Reader in(data, size);
 
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A view statement orders its corners.
     if (p.view_x1 > p.view_x2) std::swap(p.view_x1, p.view_x2);
     if (p.view_y1 > p.view_y2) std::swap(p.view_y1, p.view_y2);
-    p.coord_mode = in.byte() % 3;
+    p.coord_mode = static_cast<ulm::CoordMode>(in.byte() % 3);
     p.view_offset_x = in.take<std::int16_t>();
     p.view_offset_y = in.take<std::int16_t>();
     p.scale_x = in.take<float>();
@@ -88,9 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const double x1 = number(in, 640), y1 = number(in, 480);
                 const double x2 = number(in, 640), y2 = number(in, 480);
                 const std::int32_t kind = static_cast<std::int8_t>(in.byte()) % 4;
-                ulm::draw_line(static_cast<float>(x1), static_cast<float>(y1),
-                               static_cast<float>(x2), static_cast<float>(y2), color, kind,
-                               in.take<std::int32_t>(), in.byte() & 31);
+                ulm::draw_line(ulm::fuzz::fuzz_runtime(), static_cast<float>(x1),
+                               static_cast<float>(y1), static_cast<float>(x2),
+                               static_cast<float>(y2), color, kind, in.take<std::int32_t>(),
+                               in.byte() & 31);
                 break;
             }
             case 1: {
@@ -98,15 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const double radius = number(in, 400);
                 const double start = number(in, 8), end = number(in, 8);
                 const double aspect = number(in, 4);
-                ulm::draw_circle(x, y, radius, color, start, end, aspect, in.byte() & 31);
+                ulm::draw_circle(ulm::fuzz::fuzz_runtime(), x, y, radius, color, start, end, aspect,
+                                 in.byte() & 31);
                 break;
             }
             default: {
                 const double x = number(in, 640), y = number(in, 480);
                 const std::int32_t border = in.byte() % 16;
                 // Bit 8 (a background string) is refused with an error before anything happens.
-                ulm::paint_region(static_cast<float>(x), static_cast<float>(y), color, border,
-                                  nullptr, in.byte() & 15);
+                ulm::paint_region(ulm::fuzz::fuzz_runtime(), static_cast<float>(x),
+                                  static_cast<float>(y), color, border, nullptr, in.byte() & 15);
                 break;
             }
         }

@@ -24,7 +24,6 @@ int prefix_base(const std::string& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ulm::fuzz::ensure_runtime();
     const std::string t(reinterpret_cast<const char*>(data), size);
     float value = 12345.0f;
     const bool accepted = ulm::check_single_field(t, value);
@@ -58,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "'%s' accepted with '%c'", t.c_str(), c);
     }
     clear_error();
-    const float read = static_cast<float>(ulm::text_to_number(t));
-    ULM_FUZZ_CHECK(!ulm::error_pending(), "'%s' raised an error in text_to_number", t.c_str());
+    const float read = static_cast<float>(ulm::text_to_number(ulm::fuzz::fuzz_runtime(), t));
+    ULM_FUZZ_CHECK(!ulm::error_pending(ulm::fuzz::fuzz_runtime()),
+                   "'%s' raised an error in text_to_number", t.c_str());
     const bool within_one_unit = read == value || std::nextafter(read, value) == value;
     ULM_FUZZ_CHECK(within_one_unit, "'%s' accepted as %.9g, text_to_number reads %.9g", t.c_str(),
                    value, read);

@@ -25,7 +25,7 @@ void check_short_text(const RtString& text, double x, std::size_t max_size, doub
     ULM_FUZZ_CHECK(text[0] == (x < 0 ? '-' : ' '), "sign column of '%s' for %.17g", text.c_str(),
                    x);
     clear_error();
-    const long double back = ulm::text_to_number(text);
+    const long double back = ulm::text_to_number(ulm::fuzz::fuzz_runtime(), text);
     const long double error = std::fabs(back - static_cast<long double>(x));
     // (The bound in extended precision: half a unit of a subnormal is below the double range.)
     const long double bound =
@@ -68,8 +68,8 @@ template <class T>
 void check_print_using(const RtString& tmpl, T x, std::int32_t position) {
     clear_error();
     RtString out;
-    const std::int32_t next = ulm::print_using(tmpl, x, position, out);
-    const bool failed = ulm::error_pending();
+    const std::int32_t next = ulm::print_using(ulm::fuzz::fuzz_runtime(), tmpl, x, position, out);
+    const bool failed = ulm::error_pending(ulm::fuzz::fuzz_runtime());
     clear_error();
     ULM_FUZZ_CHECK(next >= 0 && static_cast<std::size_t>(next) <= tmpl.size(),
                    "next position %d of a template of %zu", next, tmpl.size());
@@ -97,9 +97,9 @@ void check_digit_field(T x, int integer_places, int decimals) {
     if (decimals > 0) tmpl += "." + RtString(static_cast<std::size_t>(decimals), '#');
     clear_error();
     RtString out;
-    ulm::print_using(tmpl, x, 0, out);
-    ULM_FUZZ_CHECK(!ulm::error_pending(), "error %d for '%s'",
-                   ulm::rt().errors.pending_error.load(), tmpl.c_str());
+    ulm::print_using(ulm::fuzz::fuzz_runtime(), tmpl, x, 0, out);
+    ULM_FUZZ_CHECK(!ulm::error_pending(ulm::fuzz::fuzz_runtime()), "error %d for '%s'",
+                   ulm::fuzz::fuzz_runtime().errors.pending_error.load(), tmpl.c_str());
     // A field too narrow widens behind a "%"; the digits stay exact.
     RtString number;
     for (char c : out) {
@@ -114,7 +114,6 @@ void check_digit_field(T x, int integer_places, int decimals) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ulm::fuzz::ensure_runtime();
     Reader in(data, size);
     const std::uint8_t shape = in.byte();
     const double d = in.take<double>();

@@ -37,25 +37,26 @@ class SilentBoxes final : public MessageBoxes {
     }
 };
 
-// The runtime of a fuzz target, made once per process. A critical error ends the process from
+// The runtime of a fuzz target, made once per process: libFuzzer calls the target with nothing
+// but the input, so the target finds its runtime here. A critical error ends the process from
 // inside an operation, which no input may cause: the exit handler reports it as a finding.
-inline void ensure_runtime() {
-    static const bool ready = [] {
+inline Runtime& fuzz_runtime() {
+    static Runtime* const runtime = [] {
         static SilentBoxes boxes;
-        reset_runtime(&boxes, nullptr);
-        set_exit_handler([](int code) {
+        auto* made = new Runtime(&boxes);
+        made->life.exit_handler = [](Runtime&, int code) {
             std::fprintf(stderr, "the process was ended with code %d\n", code);
             std::abort();
-        });
-        return true;
+        };
+        return made;
     }();
-    (void)ready;
+    return *runtime;
 }
 
 // Every operation starts as a new statement would: no error pending.
 inline void clear_error() {
-    rt().errors.pending_error.store(0);
-    rt().life.pending_event.store(0);
+    fuzz_runtime().errors.pending_error.store(0);
+    fuzz_runtime().life.pending_event.store(0);
 }
 
 // Takes typed values from the front of the input; past its end every value is zero.

@@ -37,8 +37,8 @@ struct Converted {
 
 Converted convert(const std::string& s) {
     clear_error();
-    const long double v = ulm::text_to_number(s);
-    const bool error = ulm::error_pending();
+    const long double v = ulm::text_to_number(ulm::fuzz::fuzz_runtime(), s);
+    const bool error = ulm::error_pending(ulm::fuzz::fuzz_runtime());
     clear_error();
     return {v, error};
 }
@@ -50,7 +50,6 @@ bool same(long double a, long double b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ulm::fuzz::ensure_runtime();
     const std::string s(reinterpret_cast<const char*>(data), size);
     const Converted c = convert(s);
     ULM_FUZZ_CHECK(!std::isnan(c.value), "NaN from '%s'", s.c_str());

@@ -270,7 +270,7 @@ FrameCopy HeadlessHost::newest_frame() const {
 }
 
 std::int64_t HeadlessHost::newest_frame_order() const {
-    return rt().present.frames.newest_frame_order();
+    return runtime().present.frames.newest_frame_order();
 }
 
 HeadlessHost::Progress HeadlessHost::progress() const {
@@ -288,7 +288,7 @@ std::string HeadlessHost::screen_text(int row, int col, int length) const {
 }
 
 std::string HeadlessHost::page_text(int row, int col, int length) const {
-    const ScreenImage* page = rt().pages.display_page;
+    const ScreenImage* page = runtime().pages.display_page;
     if (!page || page->is_text) return std::string(static_cast<std::size_t>(length), '\0');
     std::vector<std::uint32_t> values(
         page->pixels, page->pixels + static_cast<std::size_t>(page->width) * page->height);

@@ -2,11 +2,16 @@
 // services, and the screen read back as text.
 //
 // A test starts a program body on the runtime's program thread, plays the window thread's part
-// (key presses through key_down, close requests through on_window_close), waits for what the
+// (key presses through key_down, close requests through on_window_close) on the run's own Runtime
+// (runtime(); each host has one, so hosts on several threads run at once), waits for what the
 // screen shows and reads the exit code:
 //
 //   HeadlessHost host;
-//   host.start([] { screen_mode(12, 0, 0, 0, 0, 1); end_of_statement(__LINE__); end_program(); });
+//   host.start([](Runtime& rt) {
+//       screen_mode(Runtime& rt, 12, 0, 0, 0, 0, 1);
+//       end_of_statement(Runtime& rt, __LINE__);
+//       end_program(Runtime& rt);
+//   });
 //   ASSERT_TRUE(host.wait_for_text(30, 1, "Press any key to continue"));
 //   host.type("x");
 //   EXPECT_EQ(host.wait_for_exit(), 0);
@@ -101,7 +106,7 @@ class HeadlessHost : public HostInput {
     static constexpr int kDeadlinesAtMost = 4;
 
     HeadlessHost();
-    ~HeadlessHost();
+    ~HeadlessHost() override;
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
@@ -143,6 +148,10 @@ class HeadlessHost : public HostInput {
 
     // Line inputs the program has begun so far.
     std::uint32_t prompts_begun() const { return run_.prompts_begun(); }
+
+    // The run's Runtime (see HostedRun::runtime).
+    Runtime& runtime() override { return run_.runtime(); }
+    const Runtime& runtime() const { return run_.runtime(); }
 
   private:
     struct Progress {

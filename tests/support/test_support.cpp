@@ -55,25 +55,25 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds d) {
 }
 
 namespace {
-[[noreturn]] void throwing_exit(int code) {
+[[noreturn]] void throwing_exit(Runtime& /*rt*/, int code) {
     throw ProcessExit{code};
 }
 }  // namespace
 
-void RuntimeTest::SetUp() {
-    reset_runtime(&boxes, &clock, &sleeper);
-    set_exit_handler(&throwing_exit);
+RuntimeTest::RuntimeTest() {
+    rt.life.exit_handler = &throwing_exit;
 }
 
-void RuntimeTest::TearDown() {
-    set_exit_handler(nullptr);
-    reset_runtime();
+void RuntimeTest::renew_runtime() {
+    runtime_.reset();
+    runtime_.emplace(&boxes, &clock, &sleeper);
+    rt.life.exit_handler = &throwing_exit;
 }
 
 void Mode12Test::SetUp() {
     RuntimeTest::SetUp();
-    screen_mode(12, 0, 0, 0, 0, 1);
-    ASSERT_NE(rt().pages.write_page, nullptr);
+    screen_mode(rt, 12, 0, 0, 0, 0, 1);
+    ASSERT_NE(rt.pages.write_page, nullptr);
 }
 
 void write_pgm(const ScreenImage& page, const std::string& path) {

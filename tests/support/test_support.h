@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,22 +65,32 @@ struct ProcessExit {
     int code;
 };
 
-// A fresh runtime with scripted boxes, a fixed clock and counted pauses; the exit handler throws
-// ProcessExit.
+// A fresh runtime per test with scripted boxes, a fixed clock and counted pauses; its exit
+// handler throws ProcessExit. The test's code runs on the test thread, which stands in for the
+// program thread (and, where a test says so, for the window thread or frame_thread).
 class RuntimeTest : public ::testing::Test {
   protected:
-    void SetUp() override;
-    void TearDown() override;
+    RuntimeTest();
+    // A fresh Runtime with the same services in place of the test's one, for the cases of a
+    // table that each need one; `rt` then refers to the fresh one.
+    void renew_runtime();
+
     ScriptedMessageBoxes boxes;
     FixedClock clock;
     CountingSleeper sleeper;
+
+  private:
+    std::optional<Runtime> runtime_;
+
+  protected:
+    Runtime& rt = runtime_.emplace(&boxes, &clock, &sleeper);
 };
 
 // As RuntimeTest, with screen mode 12 selected (page 0 cleared, 80 x 30 text grid).
 class Mode12Test : public RuntimeTest {
   protected:
     void SetUp() override;
-    ScreenImage& page() { return *rt().pages.write_page; }
+    ScreenImage& page() { return *rt.pages.write_page; }
     std::uint8_t pixel(int x, int y) { return page().pixels[y * page().width + x]; }
 };
 

@@ -18,10 +18,10 @@ namespace {
 TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     testing::ScriptedMessageBoxes boxes;
     testing::FixedClock clock;
-    reset_runtime(&boxes, &clock);
-    screen_mode(12, 0, 0, 0, 0, 1);
-    ScreenImage& page = *rt().pages.display_page;
-    PresentState& p = rt().present;
+    Runtime rt(&boxes, &clock);
+    screen_mode(rt, 12, 0, 0, 0, 0, 1);
+    ScreenImage& page = *rt.pages.display_page;
+    PresentState& p = rt.present;
     const std::size_t n = static_cast<std::size_t>(page.width) * page.height;
     constexpr int kBuilds = 60;
 
@@ -30,8 +30,8 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
         for (int i = 1; i <= kBuilds; ++i) {
             // Each page is one colour, so a frame mixing two was caught half-way.
             std::memset(page.pixels, 1 + i % 15, n);
-            build_frame();
-            if (i % 3 == 0) build_frame();  // an unchanged page now and then
+            build_frame(rt);
+            if (i % 3 == 0) build_frame(rt);  // an unchanged page now and then
         }
         built_all.store(true);
     });
@@ -43,7 +43,7 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     // frame_thread fills every free frame and reuses Ready ones while the window looks at them.
     std::int64_t draw_after = 0;
     auto redisplay = [&](bool at_once) {
-        if (!redraw_needed(p, false)) return;
+        if (!redraw_needed(p, false, false)) return;
         if (!at_once && p.frames.last_built_order() < draw_after) return;
         draw_after = p.frames.last_built_order() + 4;
         bool is_new = false;
@@ -66,9 +66,8 @@ TEST(FrameTable, BuildsAndRedisplaysOnTwoThreads) {
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(shown_colour, page.palette[1 + kBuilds % 15]);
-    EXPECT_FALSE(redraw_needed(p, false));
+    EXPECT_FALSE(redraw_needed(p, false, false));
     EXPECT_TRUE(boxes.shown.empty());  // a free frame was always found
-    reset_runtime();
 }
 
 }  // namespace

@@ -39,104 +39,104 @@ void reset_shared() {
     go_on = false;
 }
 
-void statement(std::uint32_t line) {
+void statement(Runtime& rt, std::uint32_t line) {
     statements.fetch_add(1);
-    end_of_statement(line);
+    end_of_statement(rt, line);
 }
 
-void start_mode12() {
-    screen_mode(12, 0, 0, 0, 0, 1);
-    statement(__LINE__);
+void start_mode12(Runtime& rt) {
+    screen_mode(rt, 12, 0, 0, 0, 0, 1);
+    statement(rt, __LINE__);
 }
 
 // A line input's wait for a key: 10 ms between looks, parking when the program must stop.
-RtString wait_for_key() {
+RtString wait_for_key(Runtime& rt) {
     for (;;) {
         std::this_thread::sleep_for(Ms(10));
-        if (rt().life.stop_program.load()) park_program_thread();
-        RtString k = read_key();
+        if (rt.life.stop_program.load()) park_program_thread(rt);
+        RtString k = read_key(rt);
         if (!k.empty()) return k;
     }
 }
 
 // Runs statements until the test lets it go on.
-void run_until_go() {
+void run_until_go(Runtime& rt) {
     while (!go_on.load()) {
         std::this_thread::sleep_for(Ms(1));
-        statement(__LINE__);
+        statement(rt, __LINE__);
     }
 }
 
-void print_then_end() {
-    start_mode12();
-    print_text("Hello", true);
-    statement(__LINE__);
-    end_program();
+void print_then_end(Runtime& rt) {
+    start_mode12(rt);
+    print_text(rt, "Hello", true);
+    statement(rt, __LINE__);
+    end_program(rt);
 }
 
-void input_then_end() {
-    start_mode12();
-    print_text("? ", false);
-    statement(__LINE__);
-    RtString k = wait_for_key();
-    statement(__LINE__);
-    print_text(k, true);
-    statement(__LINE__);
-    end_program();
+void input_then_end(Runtime& rt) {
+    start_mode12(rt);
+    print_text(rt, "? ", false);
+    statement(rt, __LINE__);
+    RtString k = wait_for_key(rt);
+    statement(rt, __LINE__);
+    print_text(rt, k, true);
+    statement(rt, __LINE__);
+    end_program(rt);
 }
 
-void busy_forever() {
-    start_mode12();
+void busy_forever(Runtime& rt) {
+    start_mode12(rt);
     for (;;) {
         std::this_thread::sleep_for(Ms(1));
-        statement(__LINE__);
+        statement(rt, __LINE__);
     }
 }
 
-void keys_then_end() {
-    start_mode12();
-    run_until_go();
-    end_program();
+void keys_then_end(Runtime& rt) {
+    start_mode12(rt);
+    run_until_go(rt);
+    end_program(rt);
 }
 
-void error_then_end() {
-    start_mode12();
-    raise_error(5);
-    end_of_statement(64);
-    print_text("after", true);
-    statement(__LINE__);
-    end_program();
+void error_then_end(Runtime& rt) {
+    start_mode12(rt);
+    raise_error(rt, 5);
+    end_of_statement(rt, 64);
+    print_text(rt, "after", true);
+    statement(rt, __LINE__);
+    end_program(rt);
 }
 
-void critical_error() {
-    start_mode12();
-    raise_error(11);
-    statement(__LINE__);
-    print_text("after", true);
-    end_program();
+void critical_error(Runtime& rt) {
+    start_mode12(rt);
+    raise_error(rt, 11);
+    statement(rt, __LINE__);
+    print_text(rt, "after", true);
+    end_program(rt);
 }
 
-[[maybe_unused]] void arithmetic_fault() {
-    start_mode12();
+[[maybe_unused]] void arithmetic_fault(Runtime& rt) {
+    start_mode12(rt);
     std::raise(SIGFPE);
-    print_text("after", true);
-    end_program();
+    print_text(rt, "after", true);
+    end_program(rt);
 }
 
 // An allocation that fails where nothing handles it, as a std::vector would report it.
-void allocation_failure() {
-    start_mode12();
+void allocation_failure(Runtime& rt) {
+    start_mode12(rt);
     throw std::bad_alloc();
 }
 
 // Echoes every key it reads while the test throws events at it.
-void echo_keys() {
-    start_mode12();
+void echo_keys(Runtime& rt) {
+    start_mode12(rt);
     for (;;) {
-        RtString k = read_key();
-        if (!k.empty() && k[0] >= 32) print_text(k, false);
+        RtString k = read_key(rt);
+        if (!k.empty() && k[0] >= 32) print_text(rt, k, false);
         std::this_thread::sleep_for(Ms(1));
-        statement(__LINE__);
+        statement(rt, __LINE__);
     }
 }
 
@@ -144,21 +144,22 @@ void echo_keys() {
 constexpr int kReceiveCount = 3000;
 std::string received;  // program thread only, until the run has ended
 
-void receive_keys() {
-    start_mode12();
+void receive_keys(Runtime& rt) {
+    start_mode12(rt);
     received.clear();
     while (static_cast<int>(received.size()) < kReceiveCount) {
-        received += read_key();
+        received += read_key(rt);
         std::this_thread::yield();
-        statement(__LINE__);
+        statement(rt, __LINE__);
     }
-    end_program();
+    end_program(rt);
 }
 
 // Waits for `n` more passes of frame_thread on which a build was due (32 ms each).
 void wait_frames(HeadlessHost& host, unsigned n) {
-    const unsigned target = rt().present.frame_count.load() + n;
-    ASSERT_TRUE(host.wait_until([&] { return rt().present.frame_count.load() >= target; }));
+    const PresentState& present = host.runtime().present;
+    const unsigned target = present.frame_count.load() + n;
+    ASSERT_TRUE(host.wait_until([&] { return present.frame_count.load() >= target; }));
 }
 
 void report(const char* what, std::chrono::steady_clock::duration d) {
@@ -173,16 +174,17 @@ class HostTest : public ::testing::Test {
 
 TEST_F(HostTest, StartUpRunsTheBodyWithTheProcessSetUp) {
     HeadlessHost host;
+    Runtime& rt = host.runtime();
     host.start(print_then_end, {"ulmclock", "one", "two"});
-    EXPECT_EQ(rt().process.command_tail, "one two");
+    EXPECT_EQ(rt.process.command_tail, "one two");
     EXPECT_EQ(std::filesystem::current_path(),
               std::filesystem::canonical("/proc/self/exe").parent_path());
     ASSERT_TRUE(host.wait_for_text(1, 1, "Hello"));
     ASSERT_TRUE(host.wait_for_text(30, 1, kClosing));
     EXPECT_EQ(host.screen_text(30, 26, 55), std::string(55, ' '));
     // frame_thread keeps the timer tick: 12:00:00 is 786,240 ticks.
-    auto tick = [] {
-        auto& low = rt().low_memory;
+    auto tick = [&] {
+        auto& low = rt.low_memory;
         std::uint32_t t = 0;
         for (int i = 2; i >= 0; --i) {
             t = t << 8 | std::atomic_ref<std::uint8_t>(low[lowmem::kTickCount + i]).load();
@@ -249,10 +251,11 @@ TEST_F(HostTest, KeyAfterTheClosingMessageEnds) {
 
 TEST_F(HostTest, PauseFreezesTheProgramAndTheNextKeyResumesUndelivered) {
     HeadlessHost host;
+    Runtime& rt = host.runtime();
     host.start(busy_forever);
     ASSERT_TRUE(host.wait_until([] { return statements.load() > 2; }));
-    on_system_key(kPause, +1);
-    on_system_key(kPause, -1);
+    on_system_key(rt, kPause, +1);
+    on_system_key(rt, kPause, -1);
     wait_frames(host, 1);
     const int frozen = statements.load();
     wait_frames(host, 3);
@@ -266,13 +269,14 @@ TEST_F(HostTest, PauseFreezesTheProgramAndTheNextKeyResumesUndelivered) {
 
 TEST_F(HostTest, CloseWhileSuspendedEnds) {
     HeadlessHost host;
+    Runtime& rt = host.runtime();
     host.start(busy_forever);
     ASSERT_TRUE(host.wait_until([] { return statements.load() > 2; }));
-    on_system_key(kPause, +1);
+    on_system_key(rt, kPause, +1);
     wait_frames(host, 2);
     host.close_window();
     EXPECT_EQ(host.wait_for_exit(), 0);
-    EXPECT_TRUE(rt().life.suspended.load() & 1);
+    EXPECT_TRUE(rt.life.suspended.load() & 1);
 }
 
 TEST_F(HostTest, BreakAndAltF4EndWithoutTheClosingMessage) {
@@ -281,15 +285,15 @@ TEST_F(HostTest, BreakAndAltF4EndWithoutTheClosingMessage) {
         void (*keys)(HeadlessHost&);
     };
     const Case cases[] = {
-        {"Ctrl+Break", [](HeadlessHost&) { on_system_key(kBreak, +1); }},
+        {"Ctrl+Break", [](HeadlessHost& h) { on_system_key(h.runtime(), kBreak, +1); }},
         {"Alt+F4",
          [](HeadlessHost& h) {
              h.chord({kLeftAlt, 0x3E00});
          }},
         {"Ctrl+Break while suspended",
-         [](HeadlessHost&) {
-             on_system_key(kPause, +1);
-             on_system_key(kBreak, +1);
+         [](HeadlessHost& h) {
+             on_system_key(h.runtime(), kPause, +1);
+             on_system_key(h.runtime(), kBreak, +1);
          }},
     };
     for (const Case& c : cases) {
@@ -331,12 +335,13 @@ TEST_F(HostTest, ErrorDialogYesContinuesWithTheNextStatement) {
 
 TEST_F(HostTest, CloseWhileTheErrorDialogIsOpenEndsAfterTheAnswer) {
     HeadlessHost host;
+    Runtime& rt = host.runtime();
     host.box_gate.hold = true;
     host.start(error_then_end);
     ASSERT_TRUE(host.wait_until([&] { return host.box_gate.open.load() == 1; }));
     host.type("ab");  // keys typed meanwhile go into the buffer
     host.close_window();
-    ASSERT_TRUE(host.wait_until([] { return rt().life.stopped_threads.load() == 2; }));
+    ASSERT_TRUE(host.wait_until([&] { return rt.life.stopped_threads.load() == 2; }));
     // shutdown has begun and waits for the answer: the run must not end meanwhile.
     EXPECT_FALSE(host.wait_until([&] { return host.ended(); }, Ms(300)));
     EXPECT_EQ(host.keys_waiting(), 2);
@@ -350,7 +355,7 @@ TEST_F(HostTest, CriticalErrorsEndWithExitCodeZero) {
         const char* name;
         ProgramBody body;
     };
-    std::vector<Case> cases = {{"raise_error(11)", critical_error}};
+    std::vector<Case> cases = {{"raise_error(rt, 11)", critical_error}};
 #if !defined(__SANITIZE_THREAD__)
     // The signal handler runs inside the sanitizer's own handler frames under ThreadSanitizer.
     cases.push_back({"SIGFPE", arithmetic_fault});
@@ -464,6 +469,7 @@ TEST_F(HostTest, AnyStormOfKeyEventsEndsCleanly) {
         SCOPED_TRACE(seed);
         reset_shared();
         HeadlessHost host;
+        Runtime& rt = host.runtime();
         host.start(echo_keys);
         std::mt19937 random(seed);
         const int events = 3000;
@@ -472,7 +478,7 @@ TEST_F(HostTest, AnyStormOfKeyEventsEndsCleanly) {
             const std::uint32_t code = codes[random() % std::size(codes)];
             switch (random() % 8) {
                 case 0:
-                    key_up(code);
+                    key_up(rt, code);
                     break;  // releases with or without presses
                 case 1:
                     host.chord({kLeftAlt, 13});
@@ -481,7 +487,7 @@ TEST_F(HostTest, AnyStormOfKeyEventsEndsCleanly) {
                     host.keyboard.num = !host.keyboard.num;
                     break;
                 default:
-                    key_down(code);
+                    key_down(rt, code);
                     break;
             }
             if (i == close_at) host.close_window();

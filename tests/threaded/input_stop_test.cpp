@@ -16,8 +16,8 @@ namespace {
 using testing::Mode12Test;
 using testing::pages_equal;
 
-std::uint8_t key_buffer_byte(std::size_t offset) {
-    return std::atomic_ref<std::uint8_t>(rt().low_memory[offset]).load(std::memory_order_acquire);
+std::uint8_t key_buffer_byte(Runtime& rt, std::size_t offset) {
+    return std::atomic_ref<std::uint8_t>(rt.low_memory[offset]).load(std::memory_order_acquire);
 }
 
 // Polls `done` every millisecond, for as long as the host would wait.
@@ -32,45 +32,47 @@ bool eventually(Condition done) {
     return true;
 }
 
-bool key_buffer_empty() {
-    return key_buffer_byte(lowmem::kKeyBufferHead) == key_buffer_byte(lowmem::kKeyBufferTail);
+bool key_buffer_empty(Runtime& rt) {
+    return key_buffer_byte(rt, lowmem::kKeyBufferHead) ==
+           key_buffer_byte(rt, lowmem::kKeyBufferTail);
 }
 
 TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
-    rt().sleeper = &system_sleeper();  // the real pauses of a waiting prompt
-    rt().low_memory[lowmem::kKeyBufferHead] = 30;
-    rt().low_memory[lowmem::kKeyBufferTail] = 30;
-    locate(5, 1, 0, 0, 0, kLocateRow | kLocateColumn);
-    print_text("Jahr? ", false);
+    rt.sleeper = &system_sleeper();  // the real pauses of a waiting prompt
+    rt.low_memory[lowmem::kKeyBufferHead] = 30;
+    rt.low_memory[lowmem::kKeyBufferTail] = 30;
+    locate(rt, 5, 1, 0, 0, 0, kLocateRow | kLocateColumn);
+    print_text(rt, "Jahr? ", false);
     const std::unique_ptr<ScreenImage> start = page().clone();
 
     float year = -1.0f;
-    rt().input.types[1] = kTypeSingle;
-    rt().input.targets[1] = &year;
+    rt.input.types[1] = kTypeSingle;
+    rt.input.targets[1] = &year;
     std::atomic<bool> returned{false};
     std::thread program([&] {
-        input_fields(1, true);
+        input_fields(rt, 1, true);
         returned.store(true);
     });
 
-    key_down('1');
-    key_down('9');
-    key_down('x');  // refused: taken back by a repaint
-    ASSERT_TRUE(eventually(key_buffer_empty));
+    key_down(rt, '1');
+    key_down(rt, '9');
+    key_down(rt, 'x');  // refused: taken back by a repaint
+    ASSERT_TRUE(eventually([&] { return key_buffer_empty(rt); }));
     // A key that does nothing: once it has been read, everything before it has been handled.
-    key_down(0x4800);
-    ASSERT_TRUE(eventually(key_buffer_empty));
-    rt().life.stop_program.store(1);
+    key_down(rt, 0x4800);
+    ASSERT_TRUE(eventually([&] { return key_buffer_empty(rt); }));
+    rt.life.stop_program.store(1);
     const bool ended = eventually([&] { return returned.load(); });
-    if (!ended) key_down(13);  // let the thread finish before failing
+    if (!ended) key_down(rt, 13);  // let the thread finish before failing
     program.join();
     ASSERT_TRUE(ended);
-    rt().input.targets[1] = std::monostate{};
+    rt.input.targets[1] = std::monostate{};
 
     // The half-typed line with the cursor after it, no line break, the variable as last checked.
     EXPECT_EQ(year, 19.0f);
     ScreenImage& expected = *start;
-    print_text(expected, "19", false, runtime_bell());
+    RuntimeBell bell(rt);
+    print_text(expected, "19", false, bell);
     const int x0 = (expected.cursor_col - 1) * 8, y0 = (expected.cursor_row - 1) * 16;
     for (int y = y0; y < y0 + 16; ++y) {
         for (int x = x0; x < x0 + 8; ++x) expected.owned_pixels[y * 640 + x] ^= 15;
@@ -79,21 +81,21 @@ TEST_F(Mode12Test, StopWhileWaitingKeepsTheHalfTypedLine) {
     EXPECT_EQ(page().cursor_col, 9);
     EXPECT_EQ(page().cursor_row, 5);
     EXPECT_EQ(page().cursor_visible, 1);
-    EXPECT_EQ(rt().present.auto_display.load(), 1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::Automatically);
 }
 
 // The whole runtime: a prompt of the clock's shape, typed into, then the window is closed.
 float asked_year = -1.0f;  // program thread only, read once its thread is joined
 std::atomic<bool> passed_the_prompt{false};
 
-void ask_year() {
-    screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
-    end_of_statement(__LINE__);
-    print_text("Jahr? ", false);
-    end_of_statement(__LINE__);
-    input_single(asked_year);  // parks when the program is stopped
+void ask_year(Runtime& rt) {
+    screen_mode(rt, 12, 0, 0, 0, 0, kScreenModeMode);
+    end_of_statement(rt, __LINE__);
+    print_text(rt, "Jahr? ", false);
+    end_of_statement(rt, __LINE__);
+    input_single(rt, asked_year);  // parks when the program is stopped
     passed_the_prompt.store(true);
-    end_program();
+    end_program(rt);
 }
 
 TEST(InputHost, CloseWhileTypingParksAtThePrompt) {

@@ -54,12 +54,14 @@ int neighbours(const Pixels& p, int x, int y) {
 
 class CircleTest : public testing::DrawTest {
   protected:
-    void circle(double x, double y, double r) { draw_circle(x, y, r, 9, 0, 0, 0, kCircleColor); }
+    void circle(double x, double y, double r) {
+        draw_circle(rt, x, y, r, 9, 0, 0, 0, kCircleColor);
+    }
     void arc(double x, double y, double r, double start, double end) {
-        draw_circle(x, y, r, 9, start, end, 0, kCircleColor | kCircleStart | kCircleEnd);
+        draw_circle(rt, x, y, r, 9, start, end, 0, kCircleColor | kCircleStart | kCircleEnd);
     }
     void ellipse(double x, double y, double r, double aspect) {
-        draw_circle(x, y, r, 9, 0, 0, aspect, kCircleColor | kCircleAspect);
+        draw_circle(rt, x, y, r, 9, 0, 0, aspect, kCircleColor | kCircleAspect);
     }
     // Largest horizontal and vertical distance of a lit pixel from (cx, cy).
     std::pair<int, int> extent(int cx, int cy) {
@@ -194,21 +196,21 @@ TEST_F(CircleTest, AnglesBeyondTwoPiRaiseFiveAndMoveNothing) {
                  {0, -kInf, kCircleEnd},
                  {kTwoPi + 1e-12, 0, kCircleStart}};
     for (const Case& c : cases) {
-        reset_runtime(&boxes, &clock);
-        screen_mode(12, 0, 0, 0, 0, 1);
-        draw_circle(100, 100, 10, 9, c.start, c.end, 0, kCircleColor | c.bits);
-        EXPECT_EQ(rt().errors.pending_error.load(), 5) << c.start << " " << c.end;
+        renew_runtime();
+        screen_mode(rt, 12, 0, 0, 0, 0, 1);
+        draw_circle(rt, 100, 100, 10, 9, c.start, c.end, 0, kCircleColor | c.bits);
+        EXPECT_EQ(rt.errors.pending_error.load(), 5) << c.start << " " << c.end;
         EXPECT_EQ(page().last_x, 320.0f);
         EXPECT_TRUE(lit(page()).empty());
     }
     // Exactly 2 pi, and negative zero, are fine.
-    reset_runtime(&boxes, &clock);
-    screen_mode(12, 0, 0, 0, 0, 1);
+    renew_runtime();
+    screen_mode(rt, 12, 0, 0, 0, 0, 1);
     circle(100, 100, 10);
     const Pixels full = lit(page());
     clear();
     arc(100, 100, 10, -0.0, kTwoPi);
-    EXPECT_FALSE(error_pending());
+    EXPECT_FALSE(error_pending(rt));
     EXPECT_EQ(lit(page()), full);
 }
 
@@ -273,7 +275,7 @@ TEST_F(CircleTest, CircleOutsideTheViewDrawsNothingButMovesTheCursor) {
 }
 
 TEST_F(CircleTest, CursorColourAndRelativeCentre) {
-    draw_circle(320, 240, 10, 3, 0, 0, 0, kCircleColor);
+    draw_circle(rt, 320, 240, 10, 3, 0, 0, 0, kCircleColor);
     EXPECT_EQ(page().last_x, 320.0f);
     EXPECT_EQ(page().last_y, 240.0f);
     EXPECT_EQ(page().draw_color, 3u);
@@ -281,28 +283,28 @@ TEST_F(CircleTest, CursorColourAndRelativeCentre) {
 
     page().last_x = 100;
     page().last_y = 100;
-    draw_circle(5, -5, 3, 18, 0, 0, 0, kCircleRelative | kCircleColor);
+    draw_circle(rt, 5, -5, 3, 18, 0, 0, 0, kCircleRelative | kCircleColor);
     EXPECT_EQ(page().last_x, 105.0f);
     EXPECT_EQ(page().last_y, 95.0f);
     EXPECT_EQ(pixel(108, 95), 2);  // colour 18 stores 2
     EXPECT_EQ(page().draw_color, 18u);
 
-    draw_circle(50, 50, 3, 0, 0, 0, 0, 0);  // no colour: the foreground
+    draw_circle(rt, 50, 50, 3, 0, 0, 0, 0, 0);  // no colour: the foreground
     EXPECT_EQ(pixel(53, 50), 15);
 }
 
 TEST_F(CircleTest, PendingErrorAndTextPage) {
-    raise_error(6);
+    raise_error(rt, 6);
     circle(320, 240, 10);
     EXPECT_TRUE(lit(page()).empty());
-    EXPECT_EQ(rt().errors.pending_error.load(), 6);
+    EXPECT_EQ(rt.errors.pending_error.load(), 6);
 
-    reset_runtime(&boxes, &clock);
-    create_text_mode_page();
-    const float x = rt().pages.write_page->last_x;
+    renew_runtime();
+    create_text_mode_page(rt);
+    const float x = rt.pages.write_page->last_x;
     circle(10, 10, 3);
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
-    EXPECT_EQ(rt().pages.write_page->last_x, x);
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
+    EXPECT_EQ(rt.pages.write_page->last_x, x);
 }
 
 // Centres, radii that are no finite number, and centres the cursor cannot hold: nothing is
@@ -326,7 +328,7 @@ TEST_F(CircleTest, NonFiniteAndUnsupportedInput) {
         EXPECT_EQ(page().last_x, 300.0f);
         EXPECT_EQ(page().draw_color, 4u);
     }
-    EXPECT_FALSE(error_pending());
+    EXPECT_FALSE(error_pending(rt));
 }
 
 // Huge circles are walked only near the view: they finish at once and still draw the outline

@@ -364,8 +364,8 @@ TEST_F(ComparePlotTest, MarksSitWhereTheyBelong) {
          EclipseKind::LunarPartial, 1},  // false alarm
     };
     const Comparison c = compare_eclipses(reals, events);
-    draw_comparison(c, events, 2000, 2000);
-    ASSERT_FALSE(error_pending());
+    draw_comparison(rt, c, events, 2000, 2000);
+    ASSERT_FALSE(error_pending(rt));
 
     // Zero line at y 216, +12 h at y 136 (rows 14 and 9 of the text grid, their centres).
     EXPECT_EQ(pixel(x_of(mid), 216), 14);

@@ -22,8 +22,8 @@ class DialTest : public testing::Mode12Test {
         compute_hands(state);
         date_from_day_count(state, DayNumberWidth::Single);
         time_from_day_count(state);
-        clear_screen(0, 0, 0);
-        draw_clock(state);
+        clear_screen(rt, 0, 0, 0);
+        draw_clock(rt, state);
         return state;
     }
     // A point at `radius` on the hand at `angle` degrees clockwise from the top.
@@ -77,8 +77,8 @@ TEST_F(DialTest, ReferenceInstantShowsDateTimeLabelsAndPartialSolarEclipse) {
     EXPECT_EQ(page().cursor_col, 1);
     EXPECT_EQ(page().fg_color, 15u);
 
-    locate(6, 2, 0, 0, 0, kLocateRow | kLocateColumn);
-    EXPECT_EQ(report_eclipses(state), EclipseKind::SolarPartial);
+    locate(rt, 6, 2, 0, 0, 0, kLocateRow | kLocateColumn);
+    EXPECT_EQ(report_eclipses(rt, state), EclipseKind::SolarPartial);
     EXPECT_EQ(page_text(page(), 6, 2, 16), std::string(" éclipse solaire"_cp437));
     EXPECT_EQ(page_text(page(), 7, 1, 10), " partielle");
 }
@@ -118,8 +118,8 @@ TEST_F(DialTest, DateAndTimeFormats) {
                    Case{1, 12, -500, 1.0, "  1.12.-500", " 24: 0"},
                    Case{31, 1, -1000, (12 + 5.0 / 60) / 24, " 31. 1.%-1000", " 12: 5"},
                    Case{1, 1, 10000, (12 - 0.1 / 3600) / 24, "  1. 1.%10000", " 12: 0"}}) {
-        clear_screen(0, 0, 0);
-        draw_dial(c.day, c.month, c.year, c.fraction, 15);
+        clear_screen(rt, 0, 0, 0);
+        draw_dial(rt, c.day, c.month, c.year, c.fraction, 15);
         EXPECT_EQ(page_text(page(), 3, 1, 13).substr(0, std::string(c.date).size()), c.date);
         EXPECT_EQ(page_text(page(), 4, 1, 6), c.time) << c.date;
     }
@@ -131,8 +131,8 @@ TEST_F(DialTest, PictureAtThirteenHoursPutsTheSolarHandBetween12And14) {
     day_count_from_epoch(state);
     compute_hands(state);
     EXPECT_NEAR(state.sun_angle, 195, 1e-6);
-    clear_screen(0, 0, 0);
-    draw_clock(state);
+    clear_screen(rt, 0, 0, 0);
+    draw_clock(rt, state);
     EXPECT_EQ(at(195, 120), 15);
 }
 
@@ -147,8 +147,8 @@ TEST_F(DialTest, HandsThatCannotBeComputedDrawNothing) {
         compute_hands(state);
         ASSERT_TRUE(std::isnan(state.sun_angle));
         ASSERT_TRUE(std::isnan(state.moon_angle));
-        clear_screen(0, 0, 0);
-        draw_clock(state);
+        clear_screen(rt, 0, 0, 0);
+        draw_clock(rt, state);
         const std::vector<std::uint8_t> bytes = testing::page_bytes(page());
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 14), 0);  // no lunar hand or disk
         // Mostly black: the ring, spokes, hub and texts, nothing flooded.

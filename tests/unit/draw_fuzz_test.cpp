@@ -109,7 +109,7 @@ class DrawFuzzTest : public Mode12Test {
         switch (rnd.below(3)) {
             case 0: {
                 const std::uint32_t passed = rnd.bits() & kLineBits;
-                draw_line(static_cast<float>(rnd.coordinate(640)),
+                draw_line(rt, static_cast<float>(rnd.coordinate(640)),
                           static_cast<float>(rnd.coordinate(480)),
                           static_cast<float>(rnd.coordinate(640)),
                           static_cast<float>(rnd.coordinate(480)), rnd.color(),
@@ -120,22 +120,22 @@ class DrawFuzzTest : public Mode12Test {
             case 1: {
                 double aspect = rnd.uniform(-2, 3);
                 if (rnd.chance(10)) aspect = rnd.chance(50) ? 1e-6 : 1e6;
-                draw_circle(rnd.coordinate(640), rnd.coordinate(480), rnd.radius(), rnd.color(),
+                draw_circle(rt, rnd.coordinate(640), rnd.coordinate(480), rnd.radius(), rnd.color(),
                             rnd.angle(), rnd.angle(), aspect, rnd.bits() & kCircleBits);
                 break;
             }
             default: {
                 std::uint32_t passed = rnd.bits() & kPaintBits;
                 if (rnd.chance(3)) passed |= kPaintBackground;
-                paint_region(static_cast<float>(rnd.coordinate(640)),
+                paint_region(rt, static_cast<float>(rnd.coordinate(640)),
                              static_cast<float>(rnd.coordinate(480)), rnd.color(), rnd.color(),
                              nullptr, passed);
                 break;
             }
         }
         // Start every operation afresh, as the next statement would after the error dialog.
-        rt().errors.pending_error.store(0);
-        rt().life.pending_event.store(0);
+        rt.errors.pending_error.store(0);
+        rt.life.pending_event.store(0);
         // Keep the cursor finite and near the page so that relative arguments stay useful.
         if (!(std::fabs(p.last_x) < 5000) || !(std::fabs(p.last_y) < 5000)) {
             p.last_x = static_cast<float>(rnd.uniform(0, 640));
@@ -161,7 +161,7 @@ TEST_F(DrawFuzzTest, NothingOutsideTheViewChangesAndValuesStayBelowSixteen) {
             p.view_y1 = v.y1;
             p.view_x2 = v.x2;
             p.view_y2 = v.y2;
-            p.coord_mode = static_cast<std::uint8_t>(mode);
+            p.coord_mode = static_cast<CoordMode>(mode);
             p.view_offset_x = rnd.below(41) - 20;
             p.view_offset_y = rnd.below(41) - 20;
             p.scale_x = static_cast<float>(rnd.uniform(-3, 3));

@@ -14,9 +14,9 @@ class ErrorsTest : public RuntimeTest {
   protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        rt().process.args = {"/opt/ulm/bin/clock.exe"};
+        rt.process.args = {"/opt/ulm/bin/clock.exe"};
     }
-    std::int32_t pending() { return rt().errors.pending_error.load(); }
+    std::int32_t pending() { return rt.errors.pending_error.load(); }
     // Runs f, which must end the process; returns the exit code.
     template <typename F>
     int exit_code_of(F f) {
@@ -31,23 +31,23 @@ class ErrorsTest : public RuntimeTest {
 };
 
 TEST_F(ErrorsTest, FirstErrorOfAStatementIsKept) {
-    EXPECT_EQ(rt().life.pending_event.load(), 0);
-    raise_error(9);
+    EXPECT_EQ(rt.life.pending_event.load(), 0);
+    raise_error(rt, 9);
     EXPECT_EQ(pending(), 9);
-    EXPECT_EQ(rt().life.pending_event.load(), 1);
-    raise_error(5);
-    raise_error(6);
+    EXPECT_EQ(rt.life.pending_event.load(), 1);
+    raise_error(rt, 5);
+    raise_error(rt, 6);
     EXPECT_EQ(pending(), 9);
     // The operations that fail later in the same statement leave no trace either.
-    RtString s = str_concat(str_char(256), "x");
+    RtString s = str_concat(rt, str_char(rt, 256), "x");
     EXPECT_EQ(s, "");
     EXPECT_EQ(pending(), 9);
 }
 
 TEST_F(ErrorsTest, ZeroOrNegativeNumbersBecomeFive) {
     for (std::int32_t n : {0, -1, -5, std::numeric_limits<std::int32_t>::min()}) {
-        rt().errors.pending_error = 0;
-        raise_error(n);
+        rt.errors.pending_error = 0;
+        raise_error(rt, n);
         EXPECT_EQ(pending(), 5) << n;
     }
 }
@@ -86,23 +86,23 @@ TEST(ErrorMessage, CoversTheTableAndNothingElse) {
 }
 
 TEST_F(ErrorsTest, DialogTitleAndBodyAndYesClearsTheError) {
-    raise_error(5);
-    rt().errors.error_line = 64;
-    show_error_dialog();
+    raise_error(rt, 5);
+    rt.errors.error_line = 64;
+    show_error_dialog(rt);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "Unhandled Error #5 - clock.exe");
     EXPECT_EQ(boxes.shown[0].text, "Line: 64 (in main module)\nIllegal function call\nContinue?");
     EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNo);
     EXPECT_EQ(pending(), 0);
     // The program goes on: the next statement's operations work again.
-    EXPECT_EQ(str_char(65), "A");
+    EXPECT_EQ(str_char(rt, 65), "A");
 }
 
 TEST_F(ErrorsTest, UnlistedNumberIsUnprintableAndAFailedBoxCountsAsYes) {
     boxes.answers = {BoxAnswer::Failed};
-    raise_error(15);
-    rt().errors.error_line = 4294967295u;
-    show_error_dialog();
+    raise_error(rt, 15);
+    rt.errors.error_line = 4294967295u;
+    show_error_dialog(rt);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].title, "Unhandled Error #15 - clock.exe");
     EXPECT_EQ(boxes.shown[0].text,
@@ -125,9 +125,9 @@ TEST_F(ErrorsTest, ProgramNameIsCutAfterTheLastSeparator) {
     };
     for (const Case& c : cases) {
         boxes.shown.clear();
-        rt().process.args = c.args;
-        raise_error(6);
-        show_error_dialog();
+        rt.process.args = c.args;
+        raise_error(rt, 6);
+        show_error_dialog(rt);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, c.title);
     }
@@ -146,14 +146,14 @@ TEST_F(ErrorsTest, ErrorsThreeHundredToThreeFifteenEndTheProgramAfterTheirBox) {
          "Line: 7 (in main module)\n_ASSERT failed (check console for description)"},
     };
     for (const Case& c : cases) {
-        reset_runtime(&boxes, &clock);
-        rt().process.args = {"clock.exe"};
+        renew_runtime();
+        rt.process.args = {"clock.exe"};
         boxes.shown.clear();
-        raise_error(c.n);  // not critical when raised: it waits for the statement's end
+        raise_error(rt, c.n);  // not critical when raised: it waits for the statement's end
         EXPECT_EQ(pending(), c.n);
         EXPECT_TRUE(boxes.shown.empty());
-        rt().errors.error_line = 7;
-        EXPECT_EQ(exit_code_of([] { show_error_dialog(); }), 0) << c.n;
+        rt.errors.error_line = 7;
+        EXPECT_EQ(exit_code_of([&] { show_error_dialog(rt); }), 0) << c.n;
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, c.title);
         EXPECT_EQ(boxes.shown[0].text, c.text);
@@ -161,10 +161,10 @@ TEST_F(ErrorsTest, ErrorsThreeHundredToThreeFifteenEndTheProgramAfterTheirBox) {
     }
     // Their neighbours are ordinary errors.
     for (std::int32_t n : {299, 316}) {
-        reset_runtime(&boxes, &clock);
+        renew_runtime();
         boxes.shown.clear();
-        raise_error(n);
-        show_error_dialog();
+        raise_error(rt, n);
+        show_error_dialog(rt);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].buttons, BoxButtons::YesNo) << n;
         EXPECT_EQ(pending(), 0);
@@ -184,10 +184,10 @@ TEST_F(ErrorsTest, CriticalErrorsShowTheirBoxAndEndTheProcess) {
     };
     for (const Case& c : cases) {
         for (bool other_error_pending : {false, true}) {
-            reset_runtime(&boxes, &clock);
+            renew_runtime();
             boxes.shown.clear();
-            if (other_error_pending) raise_error(5);
-            EXPECT_EQ(exit_code_of([&] { raise_error(c.n); }), 0) << c.n;
+            if (other_error_pending) raise_error(rt, 5);
+            EXPECT_EQ(exit_code_of([&] { raise_error(rt, c.n); }), 0) << c.n;
             ASSERT_EQ(boxes.shown.size(), 1u) << c.n;
             EXPECT_EQ(boxes.shown[0].title, c.title);
             EXPECT_EQ(boxes.shown[0].text, c.text);
@@ -195,9 +195,9 @@ TEST_F(ErrorsTest, CriticalErrorsShowTheirBoxAndEndTheProcess) {
         }
     }
     for (std::int32_t n : {255, 501, 519}) {
-        reset_runtime(&boxes, &clock);
+        renew_runtime();
         boxes.shown.clear();
-        raise_error(n);
+        raise_error(rt, n);
         EXPECT_EQ(pending(), n);
         EXPECT_TRUE(boxes.shown.empty()) << n;
     }

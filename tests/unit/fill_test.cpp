@@ -41,9 +41,9 @@ TEST_F(FillTest, DiskOfTheClock) {
     } disks[] = {{100, 100, 4, 14}, {200.4f, 150.7f, 6, 15}, {320, 240, 10, 3}};
     for (const Disk& d : disks) {
         std::fill(page().pixels, page().pixels + 640 * 480, 0);
-        draw_circle(d.x, d.y, d.r, d.color, 0, 0, 0, kCircleColor);
+        draw_circle(rt, d.x, d.y, d.r, d.color, 0, 0, 0, kCircleColor);
         const std::vector<std::uint8_t> outline = testing::page_bytes(page());
-        paint_region(0, 0, d.color, 0, nullptr, kFillHere);
+        paint_region(rt, 0, 0, d.color, 0, nullptr, kFillHere);
         EXPECT_EQ(page().draw_color, static_cast<std::uint32_t>(d.color));
         for (int y = 0; y < 480; ++y) {
             int left = 640, right = -1;
@@ -61,7 +61,7 @@ TEST_F(FillTest, DiskOfTheClock) {
 TEST_F(FillTest, SeedOnTheBorderColourChangesNothing) {
     set(50, 50, 9);
     const auto before = testing::page_bytes(page());
-    paint_region(50, 50, 2, 9, nullptr, kFillAt | kPaintBorder);
+    paint_region(rt, 50, 50, 2, 9, nullptr, kFillAt | kPaintBorder);
     EXPECT_TRUE(testing::pages_equal(before, page(), "seed_on_border"));
     EXPECT_EQ(page().draw_color, 2u);
     EXPECT_EQ(page().last_x, 50.0f);
@@ -76,7 +76,7 @@ TEST_F(FillTest, OtherColoursArePaintedAndPassedThrough) {
     for (int y = 12; y < 30; y += 4) {
         for (int x = 11; x < 40; ++x) set(x, y, 3);  // and rows of the fill colour
     }
-    paint_region(12, 11, 3, 15, nullptr, kFillAt | kPaintBorder);
+    paint_region(rt, 12, 11, 3, 15, nullptr, kFillAt | kPaintBorder);
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const bool border = (x == 10 || x == 40) ? (y >= 10 && y <= 30)
@@ -88,12 +88,12 @@ TEST_F(FillTest, OtherColoursArePaintedAndPassedThrough) {
 }
 
 TEST_F(FillTest, EmptyPageFillsTheWholeView) {
-    paint_region(5, 5, 6, 0, nullptr, kFillAt);
+    paint_region(rt, 5, 5, 6, 0, nullptr, kFillAt);
     EXPECT_EQ(count(6), 640u * 480u);
 
     std::fill(page().pixels, page().pixels + 640 * 480, 0);
     set_view(100, 80, 300, 200);
-    paint_region(250, 150, 6, 0, nullptr, kFillAt);
+    paint_region(rt, 250, 150, 6, 0, nullptr, kFillAt);
     EXPECT_EQ(count(6), 201u * 121u);
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
@@ -110,7 +110,7 @@ TEST_F(FillTest, DiagonalGapsHold) {
         set(200 + w, 200 + i, 5);
         set(200 - w, 200 + i, 5);
     }
-    paint_region(200, 200, 6, 5, nullptr, kFillAt | kPaintBorder);
+    paint_region(rt, 200, 200, 6, 5, nullptr, kFillAt | kPaintBorder);
     for (int y = 170; y <= 230; ++y) {
         for (int x = 170; x <= 230; ++x) {
             const int d = std::abs(x - 200) + std::abs(y - 200);
@@ -122,13 +122,13 @@ TEST_F(FillTest, DiagonalGapsHold) {
 
 TEST_F(FillTest, ColourNineteenFillsThreeAndStopsAtThree) {
     outline_square(20, 20, 30, 30, 3);
-    paint_region(25, 25, 19, 0, nullptr, kFillAt);
+    paint_region(rt, 25, 25, 19, 0, nullptr, kFillAt);
     EXPECT_EQ(page().draw_color, 3u);
     EXPECT_EQ(count(3), 11u * 11u);
     EXPECT_EQ(count(0), 640u * 480u - 121u);
     // A border above 15 is reduced the same way.
     outline_square(40, 40, 50, 50, 2);
-    paint_region(45, 45, 4, 18, nullptr, kFillAt | kPaintBorder);
+    paint_region(rt, 45, 45, 4, 18, nullptr, kFillAt | kPaintBorder);
     EXPECT_EQ(count(4), 9u * 9u);
 }
 
@@ -136,7 +136,7 @@ TEST_F(FillTest, SeedFollowsTheCursorOrMovesIt) {
     outline_square(100, 100, 110, 110, 1);
     page().last_x = 103;
     page().last_y = 104;
-    paint_region(2, 1.4f, 8, 1, nullptr, kFillHere | kPaintBorder);
+    paint_region(rt, 2, 1.4f, 8, 1, nullptr, kFillHere | kPaintBorder);
     EXPECT_EQ(page().last_x, 105.0f);
     EXPECT_EQ(page().last_y, 105.4f);
     EXPECT_EQ(pixel(105, 105), 8);
@@ -144,16 +144,16 @@ TEST_F(FillTest, SeedFollowsTheCursorOrMovesIt) {
 
     // Without a fill colour the foreground is used.
     outline_square(200, 100, 210, 110, 15);
-    paint_region(205, 105, 0, 0, nullptr, 0);
+    paint_region(rt, 205, 105, 0, 0, nullptr, 0);
     EXPECT_EQ(pixel(201, 101), 15);
     EXPECT_EQ(page().last_x, 205.0f);
 }
 
 TEST_F(FillTest, SeedOutsideTheViewDrawsNothingButMovesTheCursor) {
     set_view(100, 80, 300, 200);
-    paint_region(50, 50, 6, 0, nullptr, kFillAt);
-    paint_region(1e9f, 1e9f, 6, 0, nullptr, kFillAt);
-    paint_region(-3e30f, 150, 6, 0, nullptr, kFillAt);
+    paint_region(rt, 50, 50, 6, 0, nullptr, kFillAt);
+    paint_region(rt, 1e9f, 1e9f, 6, 0, nullptr, kFillAt);
+    paint_region(rt, -3e30f, 150, 6, 0, nullptr, kFillAt);
     EXPECT_EQ(count(0), 640u * 480u);
     EXPECT_EQ(page().last_x, -3e30f);
     EXPECT_EQ(page().draw_color, 6u);
@@ -163,43 +163,43 @@ TEST_F(FillTest, NonFiniteSeedDoesNothingAtAll) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
                          std::numeric_limits<float>::infinity()};
     for (float b : bad) {
-        paint_region(b, 10, 6, 0, nullptr, kFillAt);
-        paint_region(10, -b, 6, 0, nullptr, kFillAt);
+        paint_region(rt, b, 10, 6, 0, nullptr, kFillAt);
+        paint_region(rt, 10, -b, 6, 0, nullptr, kFillAt);
     }
     page().last_x = 3e38f;
-    paint_region(3e38f, 0, 6, 0, nullptr, kFillHere);  // the sum overflows
+    paint_region(rt, 3e38f, 0, 6, 0, nullptr, kFillHere);  // the sum overflows
     EXPECT_EQ(count(0), 640u * 480u);
     EXPECT_EQ(page().last_x, 3e38f);
     EXPECT_EQ(page().last_y, 240.0f);
     EXPECT_EQ(page().draw_color, 15u);
-    EXPECT_FALSE(error_pending());
+    EXPECT_FALSE(error_pending(rt));
 }
 
 TEST_F(FillTest, BackgroundStringTextPageAndPendingError) {
     const RtString tile = "x";
-    paint_region(10, 10, 6, 0, &tile, kFillAt | kPaintBackground);
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
+    paint_region(rt, 10, 10, 6, 0, &tile, kFillAt | kPaintBackground);
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
     EXPECT_EQ(page().last_x, 320.0f);
-    paint_region(10, 10, 6, 0, nullptr, kFillAt);  // the error is still pending
+    paint_region(rt, 10, 10, 6, 0, nullptr, kFillAt);  // the error is still pending
     EXPECT_EQ(count(0), 640u * 480u);
     EXPECT_EQ(page().last_x, 320.0f);
 
-    reset_runtime(&boxes, &clock);
-    create_text_mode_page();
-    const std::vector<std::uint8_t> before = rt().pages.write_page->owned_pixels;
-    paint_region(1, 1, 6, 0, nullptr, kFillAt);
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
-    EXPECT_EQ(rt().pages.write_page->owned_pixels, before);
+    renew_runtime();
+    create_text_mode_page(rt);
+    const std::vector<std::uint8_t> before = rt.pages.write_page->owned_pixels;
+    paint_region(rt, 1, 1, 6, 0, nullptr, kFillAt);
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
+    EXPECT_EQ(rt.pages.write_page->owned_pixels, before);
 }
 
 // The visited map must be all zero again after every fill, or the next one would stop early.
 TEST_F(FillTest, ConsecutiveFillsEachCoverTheRegion) {
     outline_square(300, 200, 400, 300, 1);
     for (std::uint8_t c : {2, 4, 2, 6}) {
-        paint_region(350, 250, c, 1, nullptr, kFillAt | kPaintBorder);
+        paint_region(rt, 350, 250, c, 1, nullptr, kFillAt | kPaintBorder);
         EXPECT_EQ(count(c), 99u * 99u) << int(c);
     }
-    paint_region(0, 0, 7, 1, nullptr, kFillAt | kPaintBorder);  // the outside
+    paint_region(rt, 0, 0, 7, 1, nullptr, kFillAt | kPaintBorder);  // the outside
     EXPECT_EQ(count(7), 640u * 480u - 101u * 101u);
 }
 
@@ -266,19 +266,19 @@ TEST_F(LargeFrontierTest, FrontierBeyondSixtyFiveThousandEntries) {
     testing::init_graphics_page(big, kSide, kSide);
     std::copy(cells.begin(), cells.end(), big.pixels);
 
-    ASSERT_EQ(paint_region(big, rt().draw, 511, 511, 2, 1, nullptr, kFillAt | kPaintBorder), 0);
+    ASSERT_EQ(paint_region(big, rt.draw, 511, 511, 2, 1, nullptr, kFillAt | kPaintBorder), 0);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         ASSERT_EQ(big.pixels[i], cells[i] == 0 ? 2 : 1) << i % kSide << "," << i / kSide;
     }
     // Again, with the other colour: the grown lists and the larger map are clean.
-    ASSERT_EQ(paint_region(big, rt().draw, 511, 511, 3, 1, nullptr, kFillAt | kPaintBorder), 0);
+    ASSERT_EQ(paint_region(big, rt.draw, 511, 511, 3, 1, nullptr, kFillAt | kPaintBorder), 0);
     EXPECT_EQ(std::count(big.pixels, big.pixels + cells.size(), 3),
               std::count(cells.begin(), cells.end(), 0));
 
     // And a mode-12 page after it.
-    screen_mode(12, 0, 0, 0, 0, 1);
-    paint_region(5, 5, 6, 0, nullptr, kFillAt);
-    ScreenImage& p = *rt().pages.write_page;
+    screen_mode(rt, 12, 0, 0, 0, 0, 1);
+    paint_region(rt, 5, 5, 6, 0, nullptr, kFillAt);
+    ScreenImage& p = *rt.pages.write_page;
     EXPECT_EQ(std::count(p.pixels, p.pixels + 640 * 480, 6), 640 * 480);
 }
 

@@ -17,8 +17,8 @@ namespace {
 
 using testing::RuntimeTest;
 
-std::int32_t pending() {
-    return rt().errors.pending_error.load();
+std::int32_t pending(Runtime& rt) {
+    return rt.errors.pending_error.load();
 }
 
 TEST(NumberToText, SingleCases) {
@@ -102,12 +102,12 @@ struct Formatted {
 };
 
 template <typename Number>
-Formatted format(const RtString& tmpl, Number x, std::int32_t position = 0) {
-    rt().errors.pending_error = 0;
+Formatted format(Runtime& rt, const RtString& tmpl, Number x, std::int32_t position = 0) {
+    rt.errors.pending_error = 0;
     Formatted f;
-    f.next = print_using(tmpl, x, position, f.out);
-    f.error = pending();
-    rt().errors.pending_error = 0;
+    f.next = print_using(rt, tmpl, x, position, f.out);
+    f.error = pending(rt);
+    rt.errors.pending_error = 0;
     return f;
 }
 
@@ -117,9 +117,9 @@ struct UsingCase {
     const char* out;
 };
 
-void expect_single(const std::vector<UsingCase>& cases) {
+void expect_single(Runtime& rt, const std::vector<UsingCase>& cases) {
     for (const UsingCase& c : cases) {
-        Formatted f = format(c.tmpl, static_cast<float>(c.x));
+        Formatted f = format(rt, c.tmpl, static_cast<float>(c.x));
         EXPECT_EQ(f.out, c.out) << "'" << c.tmpl << "' with " << c.x;
         EXPECT_EQ(f.error, 0) << "'" << c.tmpl << "' with " << c.x;
         EXPECT_EQ(f.next, 0) << "'" << c.tmpl << "' with " << c.x;
@@ -127,54 +127,55 @@ void expect_single(const std::vector<UsingCase>& cases) {
 }
 
 TEST_F(RuntimeTest, PrintUsingClockTemplates) {
-    expect_single({
-        {"##", 13, "13"},
-        {"##", 3, " 3"},
-        {"##", 0, " 0"},
-        {"##", -5, "-5"},
-        {"##", -50, "%-50"},
-        {"##", 100, "%100"},
-        {"####", 812, " 812"},
-        {"####", -500, "-500"},
-        {"####", -44, " -44"},
-        {"####", 12345, "%12345"},
-        {"####", 10000, "%10000"},
-        {"####", -1000, "%-1000"},
-        {"####", -2024, "%-2024"},
-        {" ##", 9, "  9"},
-        {"##", 2.5, " 3"},
-        {"##", 0.5, " 1"},
-        {"#.##", 0.125, "0.13"},
-    });
+    expect_single(rt, {
+                          {"##", 13, "13"},
+                          {"##", 3, " 3"},
+                          {"##", 0, " 0"},
+                          {"##", -5, "-5"},
+                          {"##", -50, "%-50"},
+                          {"##", 100, "%100"},
+                          {"####", 812, " 812"},
+                          {"####", -500, "-500"},
+                          {"####", -44, " -44"},
+                          {"####", 12345, "%12345"},
+                          {"####", 10000, "%10000"},
+                          {"####", -1000, "%-1000"},
+                          {"####", -2024, "%-2024"},
+                          {" ##", 9, "  9"},
+                          {"##", 2.5, " 3"},
+                          {"##", 0.5, " 1"},
+                          {"#.##", 0.125, "0.13"},
+                      });
 }
 
 TEST_F(RuntimeTest, PrintUsingRoundsHalfAwayFromZeroOnTheExactValue) {
-    expect_single({
-        {"##", 1.5, " 2"},
-        {"##", -2.5, "-3"},
-        {"##", -0.5, "-1"},
-        {"##", -0.4, "-0"},
-        {"##", 99.5, "%100"},  // the carry makes a new digit, then the field overflows
-        {"##.##", 3.14159, " 3.14"},
-        {"##.##", -3.14159, "-3.14"},
-        {"#.##", 0.0009, "0.00"},  // the first position not shown is a zero of the fraction
-        {"#.##", 0.05, "0.05"},
-        {".##", 0.5, ".50"},
-        {".##", 0, ".00"},
-        {"#.##", 0, "0.00"},
-        {"###.#", 99.95, " 99.9"},  // 99.95f is 99.9499969...
-    });
+    expect_single(
+        rt, {
+                {"##", 1.5, " 2"},
+                {"##", -2.5, "-3"},
+                {"##", -0.5, "-1"},
+                {"##", -0.4, "-0"},
+                {"##", 99.5, "%100"},  // the carry makes a new digit, then the field overflows
+                {"##.##", 3.14159, " 3.14"},
+                {"##.##", -3.14159, "-3.14"},
+                {"#.##", 0.0009, "0.00"},  // the first position not shown is a zero of the fraction
+                {"#.##", 0.05, "0.05"},
+                {".##", 0.5, ".50"},
+                {".##", 0, ".00"},
+                {"#.##", 0, "0.00"},
+                {"###.#", 99.95, " 99.9"},  // 99.95f is 99.9499969...
+            });
 }
 
 TEST_F(RuntimeTest, PrintUsingExactValueDecidesTiesPerWidth) {
     // 0.005f lies below 0.005, the double 0.005 above it; 9.995f lies below 9.995.
-    EXPECT_EQ(format("#.##", 0.005f).out, "0.00");
-    EXPECT_EQ(format("#.##", 0.005).out, "0.01");
-    EXPECT_EQ(format("##.##", 9.995f).out, " 9.99");
-    EXPECT_EQ(format("###.#", 99.95).out, "100.0");  // 99.9500000000000028...
+    EXPECT_EQ(format(rt, "#.##", 0.005f).out, "0.00");
+    EXPECT_EQ(format(rt, "#.##", 0.005).out, "0.01");
+    EXPECT_EQ(format(rt, "##.##", 9.995f).out, " 9.99");
+    EXPECT_EQ(format(rt, "###.#", 99.95).out, "100.0");  // 99.9500000000000028...
     // Exact halves round away from zero in both widths.
-    EXPECT_EQ(format("#.#", 0.25).out, "0.3");
-    EXPECT_EQ(format("#.#", -0.25f).out, "-.3");  // the sign takes the only integer position
+    EXPECT_EQ(format(rt, "#.#", 0.25).out, "0.3");
+    EXPECT_EQ(format(rt, "#.#", -0.25f).out, "-.3");  // the sign takes the only integer position
 }
 
 // Whole numbers take a shortcut to their digits; it must agree with the C library's exact
@@ -205,13 +206,13 @@ TEST_F(RuntimeTest, PrintUsingWholeNumbersAgreeWithTheLibraryConversion) {
     }
     for (double x : values) {
         RtString fixed;
-        print_using("########################.##", x, 0, fixed);
+        print_using(rt, "########################.##", x, 0, fixed);
         char expected[64];
         std::snprintf(expected, sizeof expected, "%27.2f", x);
         EXPECT_EQ(fixed, expected) << x;
 
         RtString exponential;
-        print_using("+#.####################^^^^^", x, 0, exponential);
+        print_using(rt, "+#.####################^^^^^", x, 0, exponential);
         char mantissa[64];
         std::snprintf(mantissa, sizeof mantissa, "%+.20E", x);  // e.g. +2.01500000000000000000E+003
         std::string want(mantissa);
@@ -226,103 +227,105 @@ TEST_F(RuntimeTest, PrintUsingWholeNumbersAgreeWithTheLibraryConversion) {
 }
 
 TEST_F(RuntimeTest, PrintUsingCommaStarDollarAndSignFields) {
-    expect_single({
-        // "," groups the integer digits by three and counts as one position itself.
-        {"#,###", 1234, "1,234"},
-        {"##,###", 1234, " 1,234"},
-        {"#,###", 123, "  123"},
-        {"#,###,###", 1234567, "1,234,567"},
-        {"#,#", 1234, "%1,234"},
-        {"##,###", -1234, "-1,234"},
-        {"#,###.##", 1234.5, "1,234.50"},
-        // "**" fills with stars and gives two positions.
-        {"**", 5, "*5"},
-        {"**##", 12, "**12"},
-        {"**##", -12, "*-12"},
-        {"**#.##", 1.5, "**1.50"},
-        // "$$" puts a dollar before the digits and gives one position.
-        {"$$##", 5, "  $5"},
-        {"$$###.##", 12.5, "  $12.50"},
-        {"$$##", -5, " -$5"},
-        {"$$", 123, "%$123"},
-        // "**$": star fill, two positions and the dollar.
-        {"**$##", 5, "***$5"},
-        {"**$##.##", 12.5, "**$12.50"},
-        // A leading "+" shows the sign in front of the fill; no position is reserved.
-        {"+##", 5, "+ 5"},
-        {"+##", -5, "- 5"},
-        {"+##", -50, "-50"},
-        {"+#", 50, "%+50"},
-        {"+.##", 0.5, "+.50"},
-        {"+**##", -7, "-***7"},
-        // Trailing signs.
-        {"##+", 5, " 5+"},
-        {"##+", -5, " 5-"},
-        {"##-", 5, " 5 "},
-        {"##-", -5, " 5-"},
-        {"##.##-", -1.5, " 1.50-"},
-        {"##-", 100, "%100 "},
-    });
+    expect_single(rt,
+                  {
+                      // "," groups the integer digits by three and counts as one position itself.
+                      {"#,###", 1234, "1,234"},
+                      {"##,###", 1234, " 1,234"},
+                      {"#,###", 123, "  123"},
+                      {"#,###,###", 1234567, "1,234,567"},
+                      {"#,#", 1234, "%1,234"},
+                      {"##,###", -1234, "-1,234"},
+                      {"#,###.##", 1234.5, "1,234.50"},
+                      // "**" fills with stars and gives two positions.
+                      {"**", 5, "*5"},
+                      {"**##", 12, "**12"},
+                      {"**##", -12, "*-12"},
+                      {"**#.##", 1.5, "**1.50"},
+                      // "$$" puts a dollar before the digits and gives one position.
+                      {"$$##", 5, "  $5"},
+                      {"$$###.##", 12.5, "  $12.50"},
+                      {"$$##", -5, " -$5"},
+                      {"$$", 123, "%$123"},
+                      // "**$": star fill, two positions and the dollar.
+                      {"**$##", 5, "***$5"},
+                      {"**$##.##", 12.5, "**$12.50"},
+                      // A leading "+" shows the sign in front of the fill; no position is reserved.
+                      {"+##", 5, "+ 5"},
+                      {"+##", -5, "- 5"},
+                      {"+##", -50, "-50"},
+                      {"+#", 50, "%+50"},
+                      {"+.##", 0.5, "+.50"},
+                      {"+**##", -7, "-***7"},
+                      // Trailing signs.
+                      {"##+", 5, " 5+"},
+                      {"##+", -5, " 5-"},
+                      {"##-", 5, " 5 "},
+                      {"##-", -5, " 5-"},
+                      {"##.##-", -1.5, " 1.50-"},
+                      {"##-", 100, "%100 "},
+                  });
 }
 
 TEST_F(RuntimeTest, PrintUsingExponentFields) {
-    expect_single({
-        {"##.##^^^^", 234.56, " 2.35E+02"},
-        {"##.##^^^^^", 234.56, " 2.35E+002"},
-        {"###.##^^^^", 1234.5, " 12.35E+02"},
-        {".####^^^^-", -888888, ".8889E+06-"},
-        {"+.##^^^^", 123, "+.12E+03"},
-        {"##.##^^^^", 0, " 0.00E+00"},
-        {"##.##^^^^", -0.000123, "-1.23E-04"},
-        {"##.##^^^^", 9.999, " 1.00E+01"},  // rounding carries into the exponent
-        {"#.##^^^^", 1.5, " .15E+01"},      // the one position holds the sign
-        {"##^^^^+", -5, "50E-01-"},         // with the sign behind, both positions hold digits
-    });
+    expect_single(
+        rt, {
+                {"##.##^^^^", 234.56, " 2.35E+02"},
+                {"##.##^^^^^", 234.56, " 2.35E+002"},
+                {"###.##^^^^", 1234.5, " 12.35E+02"},
+                {".####^^^^-", -888888, ".8889E+06-"},
+                {"+.##^^^^", 123, "+.12E+03"},
+                {"##.##^^^^", 0, " 0.00E+00"},
+                {"##.##^^^^", -0.000123, "-1.23E-04"},
+                {"##.##^^^^", 9.999, " 1.00E+01"},  // rounding carries into the exponent
+                {"#.##^^^^", 1.5, " .15E+01"},      // the one position holds the sign
+                {"##^^^^+", -5, "50E-01-"},  // with the sign behind, both positions hold digits
+            });
     // The exponent letter of the 64-bit variant, and an exponent too long for its field.
-    EXPECT_EQ(format("##.##^^^^", 234.56).out, " 2.35D+02");
-    EXPECT_EQ(format("#.#^^^^", 1e300).out, "% .1D+301");
-    EXPECT_EQ(format("#.#^^^^^", 1e300).out, " .1D+301");
+    EXPECT_EQ(format(rt, "##.##^^^^", 234.56).out, " 2.35D+02");
+    EXPECT_EQ(format(rt, "#.#^^^^", 1e300).out, "% .1D+301");
+    EXPECT_EQ(format(rt, "#.#^^^^^", 1e300).out, " .1D+301");
 }
 
 TEST_F(RuntimeTest, PrintUsingLiteralsAndEscapes) {
-    expect_single({
-        {"Jour ##.", 7, "Jour  7."},
-        {"_###", 5, "# 5"},  // "_" takes the next character literally
-        {"__##", 5, "_ 5"},
-        {"100_%: ##", 7, "100%:  7"},
-        {"## _", 5, " 5 _"},  // a final "_" is itself literal
-        {"+ ##", 5, "+  5"},  // "+" without positions after it is text
-        {"$##", 5, "$ 5"},    // a single "$" is text
-        {"*##", 5, "* 5"},
-        {"\\x##", 5, "\\x 5"},  // a backslash without a closing one is text
-    });
+    expect_single(rt, {
+                          {"Jour ##.", 7, "Jour  7."},
+                          {"_###", 5, "# 5"},  // "_" takes the next character literally
+                          {"__##", 5, "_ 5"},
+                          {"100_%: ##", 7, "100%:  7"},
+                          {"## _", 5, " 5 _"},  // a final "_" is itself literal
+                          {"+ ##", 5, "+  5"},  // "+" without positions after it is text
+                          {"$##", 5, "$ 5"},    // a single "$" is text
+                          {"*##", 5, "* 5"},
+                          {"\\x##", 5, "\\x 5"},  // a backslash without a closing one is text
+                      });
 }
 
 TEST_F(RuntimeTest, PrintUsingSeveralValuesContinueTheScan) {
     const RtString tmpl = "## and ##";
     RtString out;
-    std::int32_t p = print_using(tmpl, 1.0f, 0, out);
+    std::int32_t p = print_using(rt, tmpl, 1.0f, 0, out);
     EXPECT_EQ(p, 7);
     EXPECT_EQ(out, " 1 and ");
-    p = print_using(tmpl, 2.0f, p, out);
+    p = print_using(rt, tmpl, 2.0f, p, out);
     EXPECT_EQ(p, 0);
     EXPECT_EQ(out, " 1 and  2");
-    p = print_using(tmpl, 3.0f, p, out);  // the template starts over
+    p = print_using(rt, tmpl, 3.0f, p, out);  // the template starts over
     EXPECT_EQ(p, 7);
     EXPECT_EQ(out, " 1 and  2 3 and ");
 
     // A scan that starts behind the last field wraps round to the first one.
     out.clear();
-    p = print_using(RtString("(##)"), 4.0f, 3, out);
+    p = print_using(rt, RtString("(##)"), 4.0f, 3, out);
     EXPECT_EQ(out, ")( 4)");
     EXPECT_EQ(p, 0);
-    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(pending(rt), 0);
 
     // A string field ends the scan for the next value once this one is placed.
     out.clear();
-    EXPECT_EQ(print_using(RtString("## &"), 4.0f, 0, out), 3);
+    EXPECT_EQ(print_using(rt, RtString("## &"), 4.0f, 0, out), 3);
     EXPECT_EQ(out, " 4 ");
-    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(pending(rt), 0);
 }
 
 TEST_F(RuntimeTest, PrintUsingErrors) {
@@ -341,7 +344,7 @@ TEST_F(RuntimeTest, PrintUsingErrors) {
         {"ab##&", 1, 4, "", 13},  // scan starts at the string field
     };
     for (const Case& c : cases) {
-        Formatted f = format(c.tmpl, static_cast<float>(c.x), c.position);
+        Formatted f = format(rt, c.tmpl, static_cast<float>(c.x), c.position);
         EXPECT_EQ(f.out, c.out) << "'" << c.tmpl << "'";
         EXPECT_EQ(f.error, c.error) << "'" << c.tmpl << "'";
         EXPECT_EQ(f.next, 0) << "'" << c.tmpl << "'";
@@ -350,35 +353,35 @@ TEST_F(RuntimeTest, PrintUsingErrors) {
     for (double x :
          {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
           std::numeric_limits<double>::quiet_NaN()}) {
-        Formatted f = format("x ##", x);
+        Formatted f = format(rt, "x ##", x);
         EXPECT_EQ(f.out, "");
         EXPECT_EQ(f.error, 5);
-        Formatted g = format("x ##", static_cast<float>(x));
+        Formatted g = format(rt, "x ##", static_cast<float>(x));
         EXPECT_EQ(g.out, "");
         EXPECT_EQ(g.error, 5);
     }
     // A pending error: nothing happens and the first error stays.
-    raise_error(6);
+    raise_error(rt, 6);
     RtString out = "kept";
-    EXPECT_EQ(print_using(RtString("##"), 5.0f, 0, out), 0);
+    EXPECT_EQ(print_using(rt, RtString("##"), 5.0f, 0, out), 0);
     EXPECT_EQ(out, "kept");
-    EXPECT_EQ(pending(), 6);
+    EXPECT_EQ(pending(rt), 6);
 }
 
 TEST_F(RuntimeTest, PrintUsingWidensForHugeAndTinyValues) {
     // Digits past the 256 of the record are zeros.
-    Formatted f = format("#", 1e300);
+    Formatted f = format(rt, "#", 1e300);
     ASSERT_EQ(f.out.size(), 302u);
     char exact[400];
     std::snprintf(exact, sizeof exact, "%.0f", 1e300);
     EXPECT_EQ(f.out.substr(0, 200), "%" + std::string(exact).substr(0, 199));
-    EXPECT_EQ(format("##", std::numeric_limits<float>::max()).out,
+    EXPECT_EQ(format(rt, "##", std::numeric_limits<float>::max()).out,
               "%340282346638528859811704183484516925440");
-    EXPECT_EQ(format("#.##", 1e-300).out, "0.00");
-    EXPECT_EQ(format("#.##", -1e-300).out, "-.00");  // the sign takes the only position
-    EXPECT_EQ(format(".##", -1e-300).out, "%-.00");  // no room for the sign at all
-    EXPECT_EQ(format(".##", -0.5).out, "%-.50");
-    EXPECT_EQ(format("##", -0.0).out, "-0");  // negative zero counts as negative
+    EXPECT_EQ(format(rt, "#.##", 1e-300).out, "0.00");
+    EXPECT_EQ(format(rt, "#.##", -1e-300).out, "-.00");  // the sign takes the only position
+    EXPECT_EQ(format(rt, ".##", -1e-300).out, "%-.00");  // no room for the sign at all
+    EXPECT_EQ(format(rt, ".##", -0.5).out, "%-.50");
+    EXPECT_EQ(format(rt, "##", -0.0).out, "-0");  // negative zero counts as negative
 }
 
 // Arbitrary templates and values never crash, never loop and always leave a sound state.
@@ -396,17 +399,17 @@ TEST_F(RuntimeTest, PrintUsingSurvivesArbitraryTemplates) {
         for (int i = 0; i < length; ++i) tmpl.push_back(alphabet[next() % (sizeof alphabet - 1)]);
         if (next() % 10 == 0) tmpl.push_back(static_cast<char>(next() & 0xFF));
         const double x = values[next() % 10];
-        rt().errors.pending_error = 0;
+        rt.errors.pending_error = 0;
         RtString out;
         std::int32_t p = 0;
-        for (int v = 0; v < 3 && pending() == 0; ++v) p = print_using(tmpl, x, p, out);
+        for (int v = 0; v < 3 && pending(rt) == 0; ++v) p = print_using(rt, tmpl, x, p, out);
         EXPECT_GE(p, 0);
         EXPECT_LE(p, static_cast<std::int32_t>(tmpl.size()));
         EXPECT_LT(out.size(), 400u) << tmpl;
-        const std::int32_t e = pending();
+        const std::int32_t e = pending(rt);
         EXPECT_TRUE(e == 0 || e == 5 || e == 13) << tmpl;
     }
-    rt().errors.pending_error = 0;
+    rt.errors.pending_error = 0;
 }
 
 }  // namespace

@@ -29,9 +29,8 @@ TEST_F(GraphicsTest, CoreDrawsOnTheGivenPageAndLeavesTheWritePageAlone) {
     const std::vector<std::uint8_t> before = testing::page_bytes(page());
 
     EXPECT_EQ(draw_line(other, 2, 3, 40, 3, 9, kLine, 0, kSolid), 0);
-    EXPECT_EQ(draw_circle(other, rt().draw, 20, 24, 8, 10, 0, 0, 1, kCircleColor | kCircleAspect),
-              0);
-    EXPECT_EQ(paint_region(other, rt().draw, 0, 0, 10, 0, nullptr, kPaintRelative | kPaintFill), 0);
+    EXPECT_EQ(draw_circle(other, rt.draw, 20, 24, 8, 10, 0, 0, 1, kCircleColor | kCircleAspect), 0);
+    EXPECT_EQ(paint_region(other, rt.draw, 0, 0, 10, 0, nullptr, kPaintRelative | kPaintFill), 0);
     draw_clipped_line(other, 0, 47, 63, 47, 11);
     set_pixel_clipped(other, 63, 0, 12);
     put_pixel(other, 0, 0, 13);
@@ -52,13 +51,13 @@ TEST_F(GraphicsTest, CoreDrawsOnTheGivenPageAndLeavesTheWritePageAlone) {
     EXPECT_EQ(page().last_x, 320.0f);
     EXPECT_EQ(page().last_y, 240.0f);
     EXPECT_EQ(page().draw_color, 15u);
-    EXPECT_FALSE(error_pending());
+    EXPECT_FALSE(error_pending(rt));
 
     // The conversion follows the page it is given, too.
-    other.coord_mode = 2;
+    other.coord_mode = CoordMode::Window;
     other.scale_x = 2;
     EXPECT_EQ(to_pixel_x(other, 10.0f), 20);
-    EXPECT_EQ(to_pixel_x(10.0f), 10);
+    EXPECT_EQ(to_pixel_x(rt, 10.0f), 10);
 }
 
 // Each figure once through the core (on the write page, with the runtime's DrawState) and once
@@ -66,7 +65,7 @@ TEST_F(GraphicsTest, CoreDrawsOnTheGivenPageAndLeavesTheWritePageAlone) {
 // statement raises that error and leaves the page and cursor exactly as the core did.
 TEST_F(GraphicsTest, StatementRaisesWhatTheCoreReturns) {
     using Core = std::int32_t (*)(ScreenImage&, DrawState&);
-    using Statement = void (*)();
+    using Statement = void (*)(Runtime&);
     struct Figure {
         Core core;
         Statement statement;
@@ -74,27 +73,27 @@ TEST_F(GraphicsTest, StatementRaisesWhatTheCoreReturns) {
     const Figure line = {[](ScreenImage& p, DrawState&) {
                              return draw_line(p, 10, 10, 50, 30, 9, kLine, 0, kSolid);
                          },
-                         [] { draw_line(10, 10, 50, 30, 9, kLine, 0, kSolid); }};
-    const Figure full_circle = {[](ScreenImage& p, DrawState& s) {
-                                    return draw_circle(p, s, 100, 100, 20, 9, 0, 0, 0,
-                                                       kCircleColor);
-                                },
-                                [] { draw_circle(100, 100, 20, 9, 0, 0, 0, kCircleColor); }};
+                         [](Runtime& rt) { draw_line(rt, 10, 10, 50, 30, 9, kLine, 0, kSolid); }};
+    const Figure full_circle = {
+        [](ScreenImage& p, DrawState& s) {
+            return draw_circle(p, s, 100, 100, 20, 9, 0, 0, 0, kCircleColor);
+        },
+        [](Runtime& rt) { draw_circle(rt, 100, 100, 20, 9, 0, 0, 0, kCircleColor); }};
     const Figure arc_beyond_two_pi = {
         [](ScreenImage& p, DrawState& s) {
             return draw_circle(p, s, 100, 100, 20, 9, 0, 7, 0, kCircleColor | kCircleEnd);
         },
-        [] { draw_circle(100, 100, 20, 9, 0, 7, 0, kCircleColor | kCircleEnd); }};
+        [](Runtime& rt) { draw_circle(rt, 100, 100, 20, 9, 0, 7, 0, kCircleColor | kCircleEnd); }};
     static const RtString tile = "x";
     const Figure fill = {[](ScreenImage& p, DrawState& s) {
                              return paint_region(p, s, 5, 5, 6, 0, nullptr, kPaintFill);
                          },
-                         [] { paint_region(5, 5, 6, 0, nullptr, kPaintFill); }};
+                         [](Runtime& rt) { paint_region(rt, 5, 5, 6, 0, nullptr, kPaintFill); }};
     const Figure fill_with_tile = {
         [](ScreenImage& p, DrawState& s) {
             return paint_region(p, s, 5, 5, 6, 0, &tile, kPaintFill | kPaintBackground);
         },
-        [] { paint_region(5, 5, 6, 0, &tile, kPaintFill | kPaintBackground); }};
+        [](Runtime& rt) { paint_region(rt, 5, 5, 6, 0, &tile, kPaintFill | kPaintBackground); }};
 
     const struct {
         const char* name;
@@ -111,25 +110,25 @@ TEST_F(GraphicsTest, StatementRaisesWhatTheCoreReturns) {
         {"fill with a background string", false, fill_with_tile, 5},
     };
     auto fresh_page = [&](bool text_page) -> ScreenImage& {
-        reset_runtime(&boxes, &clock);
+        renew_runtime();
         if (text_page) {
-            create_text_mode_page();
+            create_text_mode_page(rt);
         } else {
-            screen_mode(12, 0, 0, 0, 0, 1);
+            screen_mode(rt, 12, 0, 0, 0, 0, 1);
         }
-        return *rt().pages.write_page;
+        return *rt.pages.write_page;
     };
     for (const auto& c : cases) {
         ScreenImage& by_core = fresh_page(c.text_page);
-        EXPECT_EQ(c.figure.core(by_core, rt().draw), c.error) << c.name;
-        EXPECT_FALSE(error_pending()) << c.name;
+        EXPECT_EQ(c.figure.core(by_core, rt.draw), c.error) << c.name;
+        EXPECT_FALSE(error_pending(rt)) << c.name;
         const std::vector<std::uint8_t> core_pixels = by_core.owned_pixels;
         const float core_x = by_core.last_x, core_y = by_core.last_y;
         const std::uint32_t core_color = by_core.draw_color;
 
         ScreenImage& by_statement = fresh_page(c.text_page);
-        c.figure.statement();
-        EXPECT_EQ(rt().errors.pending_error.load(), c.error) << c.name;
+        c.figure.statement(rt);
+        EXPECT_EQ(rt.errors.pending_error.load(), c.error) << c.name;
         EXPECT_EQ(by_statement.owned_pixels, core_pixels) << c.name;
         EXPECT_EQ(by_statement.last_x, core_x) << c.name;
         EXPECT_EQ(by_statement.last_y, core_y) << c.name;
@@ -140,16 +139,16 @@ TEST_F(GraphicsTest, StatementRaisesWhatTheCoreReturns) {
 // Before any page exists (a fresh runtime) the statements do nothing and raise nothing; a
 // conversion treats the value as a plain page would.
 TEST_F(RuntimeTest, DrawingWithoutAPageDoesNothing) {
-    ASSERT_EQ(rt().pages.write_page, nullptr);
-    draw_line(0, 0, 10, 10, 9, kLine, 0, kSolid);
-    draw_circle(10, 10, 5, 9, 0, 0, 0, kCircleColor);
-    paint_region(5, 5, 6, 0, nullptr, kPaintFill);
-    draw_clipped_line(0, 0, 10, 10, 9);
-    set_pixel_clipped(1, 1, 9);
-    put_pixel(1, 1, 9);
-    EXPECT_FALSE(error_pending());
-    EXPECT_EQ(to_pixel_x(10.5f), 10);
-    EXPECT_EQ(to_pixel_y(-3e9f), std::numeric_limits<std::int32_t>::min());
+    ASSERT_EQ(rt.pages.write_page, nullptr);
+    draw_line(rt, 0, 0, 10, 10, 9, kLine, 0, kSolid);
+    draw_circle(rt, 10, 10, 5, 9, 0, 0, 0, kCircleColor);
+    paint_region(rt, 5, 5, 6, 0, nullptr, kPaintFill);
+    draw_clipped_line(rt, 0, 0, 10, 10, 9);
+    set_pixel_clipped(rt, 1, 1, 9);
+    put_pixel(rt, 1, 1, 9);
+    EXPECT_FALSE(error_pending(rt));
+    EXPECT_EQ(to_pixel_x(rt, 10.5f), 10);
+    EXPECT_EQ(to_pixel_y(rt, -3e9f), std::numeric_limits<std::int32_t>::min());
 }
 
 }  // namespace

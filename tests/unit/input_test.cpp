@@ -32,15 +32,12 @@ std::vector<std::uint32_t> keys_of(const RtString& text) {
     return keys;
 }
 
-std::uint8_t key_buffer_byte(std::size_t offset) {
-    return std::atomic_ref<std::uint8_t>(rt().low_memory[offset]).load(std::memory_order_acquire);
+std::uint8_t key_buffer_byte(Runtime& rt, std::size_t offset) {
+    return std::atomic_ref<std::uint8_t>(rt.low_memory[offset]).load(std::memory_order_acquire);
 }
 
-bool key_buffer_full() {
-    const std::uint8_t head = key_buffer_byte(lowmem::kKeyBufferHead);
-    const std::uint8_t tail = key_buffer_byte(lowmem::kKeyBufferTail);
-    const int next = tail + 2 == 62 ? 30 : tail + 2;
-    return next == head;
+bool key_buffer_full(Runtime& rt) {
+    return KeyBuffer(rt.low_memory).waiting() == KeyBuffer::kCapacity;
 }
 
 // The value a single field's text stands for: a prefixed whole number, or the longest numeric
@@ -55,11 +52,12 @@ float value_of(const RtString& field) {
 
 // `start` with `text` printed at its cursor (and the final line break): what the page must
 // show after the input of that text.
-std::unique_ptr<ScreenImage> printed_onto(const ScreenImage& start, const RtString& text,
-                                          bool line_break) {
+std::unique_ptr<ScreenImage> printed_onto(Runtime& rt, const ScreenImage& start,
+                                          const RtString& text, bool line_break) {
     std::unique_ptr<ScreenImage> copy = start.clone();
-    print_text(*copy, text, false, runtime_bell());
-    if (line_break) print_text(*copy, RtString(), true, runtime_bell());
+    RuntimeBell bell(rt);
+    print_text(*copy, text, false, bell);
+    if (line_break) print_text(*copy, RtString(), true, bell);
     return copy;
 }
 
@@ -67,8 +65,8 @@ class InputTest : public Mode12Test {
   protected:
     void SetUp() override {
         Mode12Test::SetUp();
-        rt().low_memory[lowmem::kKeyBufferHead] = 30;
-        rt().low_memory[lowmem::kKeyBufferTail] = 30;
+        rt.low_memory[lowmem::kKeyBufferHead] = 30;
+        rt.low_memory[lowmem::kKeyBufferTail] = 30;
         // Something on every pixel, different on every row, so that a wrong repaint or scroll
         // shows.
         ScreenImage& p = page();
@@ -81,8 +79,8 @@ class InputTest : public Mode12Test {
 
     // Prints the prompt at (row, col) and remembers the page as the input will find it.
     void prompt_at(int row, int col) {
-        locate(row, col, 0, 0, 0, kLocateRow | kLocateColumn);
-        print_text("? ", false);
+        locate(rt, row, col, 0, 0, 0, kLocateRow | kLocateColumn);
+        print_text(rt, "? ", false);
         start_ = page().clone();
     }
 
@@ -91,7 +89,7 @@ class InputTest : public Mode12Test {
     // while `call` runs on a thread of its own.
     void run_typing(const std::vector<std::uint32_t>& keys, const std::function<void()>& call) {
         if (keys.size() <= 15) {
-            for (std::uint32_t k : keys) key_down(k);
+            for (std::uint32_t k : keys) key_down(rt, k);
             call();
             return;
         }
@@ -108,19 +106,19 @@ class InputTest : public Mode12Test {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         bool late = false;
         for (std::uint32_t k : keys) {
-            while (key_buffer_full() && !done.load()) {
+            while (key_buffer_full(rt) && !done.load()) {
                 if (std::chrono::steady_clock::now() > deadline) late = true;
                 if (late) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             if (late || done.load()) break;
-            key_down(k);
+            key_down(rt, k);
         }
         while (!done.load() && !late) {
             if (std::chrono::steady_clock::now() > deadline) late = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (late) rt().life.stop_program.store(1);  // let the input return
+        if (late) rt.life.stop_program.store(1);  // let the input return
         program.join();
         if (error) std::rethrow_exception(error);
         ASSERT_FALSE(late) << "the input did not end";
@@ -128,25 +126,25 @@ class InputTest : public Mode12Test {
 
     float type_single(const std::vector<std::uint32_t>& keys, bool line_break = true) {
         float value = -12345.0f;
-        rt().input.types[1] = kTypeSingle;
-        rt().input.targets[1] = &value;
-        run_typing(keys, [&] { input_fields(1, line_break); });
-        rt().input.targets[1] = std::monostate{};
+        rt.input.types[1] = kTypeSingle;
+        rt.input.targets[1] = &value;
+        run_typing(keys, [&] { input_fields(rt, 1, line_break); });
+        rt.input.targets[1] = std::monostate{};
         return value;
     }
 
     RtString type_string(const std::vector<std::uint32_t>& keys, bool line_break = true) {
         RtString value = "old";
-        rt().input.types[1] = kTypeString;
-        rt().input.targets[1] = &value;
-        run_typing(keys, [&] { input_fields(1, line_break); });
-        rt().input.targets[1] = std::monostate{};
+        rt.input.types[1] = kTypeString;
+        rt.input.targets[1] = &value;
+        run_typing(keys, [&] { input_fields(rt, 1, line_break); });
+        rt.input.targets[1] = std::monostate{};
         return value;
     }
 
     // The page must be the start page plus `shown`, and the cursor where printing left it.
     ::testing::AssertionResult shows(const RtString& shown, bool line_break = true) {
-        const std::unique_ptr<ScreenImage> printed = printed_onto(*start_, shown, line_break);
+        const std::unique_ptr<ScreenImage> printed = printed_onto(rt, *start_, shown, line_break);
         const ScreenImage& expected = *printed;
         auto same = pages_equal(expected.owned_pixels, page(),
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -485,7 +483,7 @@ TEST_F(InputTest, LongLineWrapsAndScrollsManyTimes) {
     expected += "end\"of\" line";
     keys.push_back(kEnter);
 
-    set_color(14, 1, 0, kColorForeground | kColorBackground);
+    set_color(rt, 14, 1, 0, kColorForeground | kColorBackground);
     prompt_at(20, 40);
     EXPECT_EQ(type_string(keys), expected);
     EXPECT_TRUE(shows(expected));
@@ -506,35 +504,35 @@ TEST_F(InputTest, LongLineWrapsAndScrollsManyTimes) {
 
 TEST_F(InputTest, RestoresPageRolesAndDisplayState) {
     const std::unique_ptr<ScreenImage> other = page().clone();
-    rt().pages.read_page = other.get();
+    rt.pages.read_page = other.get();
     page().cursor_visible = 0;
-    rt().present.auto_display.store(0);
+    rt.present.auto_display.store(AutoDisplay::OnRequest);
     prompt_at(4, 1);
     EXPECT_EQ(type_single({'2', kEnter}), 2.0f);
-    EXPECT_EQ(rt().pages.read_page, other.get());
-    EXPECT_EQ(rt().pages.write_page, &page());
+    EXPECT_EQ(rt.pages.read_page, other.get());
+    EXPECT_EQ(rt.pages.write_page, &page());
     EXPECT_EQ(page().cursor_visible, 0);
     // No frame_thread here to build the one forced frame: it stays requested.
-    EXPECT_EQ(rt().present.auto_display.load(), -1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::LastFrame);
 
-    rt().present.auto_display.store(1);
+    rt.present.auto_display.store(AutoDisplay::Automatically);
     EXPECT_EQ(type_single({'3', kEnter}), 3.0f);
-    EXPECT_EQ(rt().present.auto_display.load(), 1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::Automatically);
 }
 
 TEST_F(InputTest, PendingErrorReturnsAtOnce) {
     prompt_at(4, 1);
-    raise_error(5);
-    key_down('1');
-    key_down(kEnter);
+    raise_error(rt, 5);
+    key_down(rt, '1');
+    key_down(rt, kEnter);
     float value = 42.0f;
-    rt().input.types[1] = kTypeSingle;
-    rt().input.targets[1] = &value;
-    input_fields(1, true);
+    rt.input.types[1] = kTypeSingle;
+    rt.input.targets[1] = &value;
+    input_fields(rt, 1, true);
     EXPECT_EQ(value, 42.0f);
     EXPECT_TRUE(pages_equal(start_->owned_pixels, page(), "pending"));
     EXPECT_EQ(page().cursor_col, start_->cursor_col);
-    EXPECT_EQ(key_buffer_byte(lowmem::kKeyBufferHead), 30);  // no key taken
+    EXPECT_EQ(key_buffer_byte(rt, lowmem::kKeyBufferHead), 30);  // no key taken
 }
 
 TEST_F(InputTest, BadFieldTablesRaiseFiveAndChangeNothing) {
@@ -556,65 +554,65 @@ TEST_F(InputTest, BadFieldTablesRaiseFiveAndChangeNothing) {
         {"null target", 1, kTypeString, static_cast<RtString*>(nullptr)},
     };
     prompt_at(4, 1);
-    key_down('1');
-    key_down(kEnter);
+    key_down(rt, '1');
+    key_down(rt, kEnter);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rt().errors.pending_error.store(0);
+        rt.errors.pending_error.store(0);
         for (int f = 1; f <= kMaxInputFields; ++f) {
-            rt().input.types[f] = kTypeSingle;
-            rt().input.targets[f] = &number;
+            rt.input.types[f] = kTypeSingle;
+            rt.input.targets[f] = &number;
         }
-        rt().input.types[1] = c.type;
-        rt().input.targets[1] = c.target;
-        input_fields(c.count, true);
-        EXPECT_EQ(rt().errors.pending_error.load(), 5);
+        rt.input.types[1] = c.type;
+        rt.input.targets[1] = c.target;
+        input_fields(rt, c.count, true);
+        EXPECT_EQ(rt.errors.pending_error.load(), 5);
         EXPECT_EQ(number, 42.0f);
         EXPECT_EQ(text, "keep");
         EXPECT_TRUE(pages_equal(start_->owned_pixels, page(), "badtables"));
     }
-    EXPECT_EQ(key_buffer_byte(lowmem::kKeyBufferHead), 30);
-    for (auto& t : rt().input.targets) t = std::monostate{};
+    EXPECT_EQ(key_buffer_byte(rt, lowmem::kKeyBufferHead), 30);
+    for (auto& t : rt.input.targets) t = std::monostate{};
 }
 
 TEST_F(InputTest, TwoFieldsSplitAtTheComma) {
     float first = -1.0f, second = -1.0f;
-    rt().input.types[1] = kTypeSingle;
-    rt().input.targets[1] = &first;
-    rt().input.types[2] = kTypeSingle;
-    rt().input.targets[2] = &second;
+    rt.input.types[1] = kTypeSingle;
+    rt.input.targets[1] = &first;
+    rt.input.types[2] = kTypeSingle;
+    rt.input.targets[2] = &second;
     prompt_at(6, 1);
     // "12,7" then back over the comma: the second field no longer exists and holds nothing.
     run_typing({'1', '2', ',', '7', kBackspace, kBackspace, '3', ',', ',', '4', kEnter},
-               [] { input_fields(2, true); });
+               [&] { input_fields(rt, 2, true); });
     EXPECT_EQ(first, 123.0f);
     EXPECT_EQ(second, 4.0f);
     EXPECT_TRUE(shows("123,4"));
 
     prompt_at(page().cursor_row, 1);
-    run_typing({'5', ',', '7', kBackspace, kBackspace, kEnter}, [] { input_fields(2, true); });
+    run_typing({'5', ',', '7', kBackspace, kBackspace, kEnter}, [&] { input_fields(rt, 2, true); });
     EXPECT_EQ(first, 5.0f);
     EXPECT_EQ(second, 0.0f);
-    rt().input.targets[1] = rt().input.targets[2] = std::monostate{};
+    rt.input.targets[1] = rt.input.targets[2] = std::monostate{};
 }
 
 // A stop request met while waiting: the call returns at once with the key unused, leaving the
 // cursor drawn, the variable reset and the display state as the input set it.
 TEST_F(InputTest, StopRequestReturnsAtOnce) {
-    rt().present.auto_display.store(0);
+    rt.present.auto_display.store(AutoDisplay::OnRequest);
     prompt_at(8, 20);
-    rt().life.stop_program.store(1);
-    key_down('5');
-    key_down(kEnter);
+    rt.life.stop_program.store(1);
+    key_down(rt, '5');
+    key_down(rt, kEnter);
     float value = 42.0f;
-    rt().input.types[1] = kTypeSingle;
-    rt().input.targets[1] = &value;
-    input_fields(1, true);
-    rt().input.targets[1] = std::monostate{};
+    rt.input.types[1] = kTypeSingle;
+    rt.input.targets[1] = &value;
+    input_fields(rt, 1, true);
+    rt.input.targets[1] = std::monostate{};
     EXPECT_EQ(value, 0.0f);
-    EXPECT_EQ(rt().present.auto_display.load(), 1);
+    EXPECT_EQ(rt.present.auto_display.load(), AutoDisplay::Automatically);
     EXPECT_EQ(page().cursor_visible, 1);
-    EXPECT_EQ(key_buffer_byte(lowmem::kKeyBufferHead), 32);  // one key read, Enter left
+    EXPECT_EQ(key_buffer_byte(rt, lowmem::kKeyBufferHead), 32);  // one key read, Enter left
 
     // The steady cursor: the 8 x 16 cell at the cursor with every colour c turned into 15 - c.
     std::vector<std::uint8_t> expected = start_->owned_pixels;
@@ -633,7 +631,7 @@ TEST_F(InputTest, EveryLookAtTheKeyboardComesAfterATenMillisecondPause) {
     const std::vector<std::uint32_t> later = {'7', kTab, 'x', kEnter};
     std::size_t typed = 0;
     sleeper.on_sleep = [&](int) {
-        if (sleeper.pauses.load() > 4 && typed < later.size()) key_down(later[typed++]);
+        if (sleeper.pauses.load() > 4 && typed < later.size()) key_down(rt, later[typed++]);
     };
     EXPECT_EQ(type_string({}), "7       x");
     EXPECT_TRUE(shows("7       x"));

@@ -34,13 +34,13 @@ class KeyboardTest : public RuntimeTest {
   protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        init_keyboard_state(system_keyboard);
+        init_keyboard_state(rt, system_keyboard);
     }
     void TearDown() override {
-        set_keyboard_source(nullptr);
+        set_keyboard_source(rt, nullptr);
         RuntimeTest::TearDown();
     }
-    std::uint8_t low(std::size_t offset) { return rt().low_memory[offset]; }
+    std::uint8_t low(std::size_t offset) { return rt.low_memory[offset]; }
     int head() { return low(lowmem::kKeyBufferHead); }
     int tail() { return low(lowmem::kKeyBufferTail); }
     // The (character, scan) entries waiting in the buffer, oldest first, without removing them.
@@ -51,21 +51,21 @@ class KeyboardTest : public RuntimeTest {
         }
         return out;
     }
-    bool suspended() { return rt().life.suspended.load() & 1; }
-    bool exit_requested() { return rt().life.exit_requested.load() != 0; }
+    bool suspended() { return rt.life.suspended.load() & 1; }
+    bool exit_requested() { return rt.life.exit_requested.load() != 0; }
     FakeKeyboard system_keyboard;
 };
 
 // A key press and release as the window hands them over: `code` nothing is no key at all.
-void press_and_release(std::optional<std::uint32_t> code) {
+void press_and_release(Runtime& rt, std::optional<std::uint32_t> code) {
     if (!code) return;
-    key_down(*code);
-    key_up(*code);
+    key_down(rt, *code);
+    key_up(rt, *code);
 }
 
 // A freeglut special key (GLUT_KEY_*), pressed and released.
-void press_special(int glut_key) {
-    press_and_release(special_key_code(glut_key));
+void press_special(Runtime& rt, int glut_key) {
+    press_and_release(rt, special_key_code(glut_key));
 }
 
 struct TranslationCase {
@@ -79,12 +79,14 @@ struct TranslationCase {
 TEST_F(KeyboardTest, KeysTranslateIntoBufferEntries) {
     // A character as freeglut reports it (Ctrl applied) for an event whose key symbol is not
     // known: the window layer's fallback, which turns Ctrl+letter back into the letter.
-    auto ch = [](unsigned char c, bool ctrl = false, bool shift = false) {
+    auto ch = [this](unsigned char c, bool ctrl = false, bool shift = false) {
         const unsigned state = (ctrl ? x11::kControlBit : 0u) | (shift ? x11::kShiftBit : 0u);
-        return [=] { press_and_release(x11::character_key_code(0, c, state)); };
+        return [this, c, state] { press_and_release(rt, x11::character_key_code(0, c, state)); };
     };
-    auto special = [](int glut_key) { return [=] { press_special(glut_key); }; };
-    auto code = [](std::uint32_t c) { return [=] { press_and_release(c); }; };
+    auto special = [this](int glut_key) {
+        return [this, glut_key] { press_special(rt, glut_key); };
+    };
+    auto code = [this](std::uint32_t c) { return [this, c] { press_and_release(rt, c); }; };
     const std::vector<TranslationCase> cases = {
         {"digit 5", {}, ch('5'), {{53, 6}}, "5"},
         {"Enter", {}, ch(13), {{13, 28}}, "\r"},
@@ -135,13 +137,13 @@ TEST_F(KeyboardTest, KeysTranslateIntoBufferEntries) {
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_runtime(&boxes, &clock);
-        init_keyboard_state(system_keyboard);
-        for (std::uint32_t m : c.modifiers) key_down(m);
+        renew_runtime();
+        init_keyboard_state(rt, system_keyboard);
+        for (std::uint32_t m : c.modifiers) key_down(rt, m);
         c.press();
         EXPECT_EQ(entries(), c.stored);
-        EXPECT_EQ(read_key(), c.read);
-        EXPECT_EQ(read_key(), "");
+        EXPECT_EQ(read_key(rt), c.read);
+        EXPECT_EQ(read_key(rt), "");
         EXPECT_FALSE(suspended());
         EXPECT_FALSE(exit_requested());
     }
@@ -234,33 +236,33 @@ TEST_F(KeyboardTest, XKeyEventsFollowTheKeyTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_runtime(&boxes, &clock);
-        init_keyboard_state(system_keyboard);
-        for (std::uint32_t m : c.modifiers) key_down(m);
+        renew_runtime();
+        init_keyboard_state(rt, system_keyboard);
+        for (std::uint32_t m : c.modifiers) key_down(rt, m);
         if (const std::uint32_t system = x11::system_key_code(c.base, c.sym, c.state)) {
-            on_system_key(system, +1);
-            on_system_key(system, -1);
+            on_system_key(rt, system, +1);
+            on_system_key(rt, system, -1);
         } else if (auto code = x11::character_key_code(c.sym, c.character, c.state)) {
-            key_down(*code);
-            key_up(*code);
+            key_down(rt, *code);
+            key_up(rt, *code);
         }
         EXPECT_EQ(entries(), c.stored);
-        EXPECT_EQ(read_key(), c.read);
+        EXPECT_EQ(read_key(rt), c.read);
         EXPECT_EQ(exit_requested(), c.ends);
         EXPECT_EQ(suspended(), c.pauses);
     }
 }
 
 TEST_F(KeyboardTest, BufferHoldsFifteenKeysAndWrapsAround) {
-    for (int i = 0; i < 16; ++i) key_down('a' + i);
+    for (int i = 0; i < 16; ++i) key_down(rt, 'a' + i);
     ASSERT_EQ(entries().size(), 15u);
     EXPECT_EQ(entries().back(), std::make_pair(int('o'), 24));  // the 16th ('p') was dropped
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key(), std::string(1, char('a' + i)));
-    EXPECT_EQ(read_key(), "");
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(read_key(rt), std::string(1, char('a' + i)));
+    EXPECT_EQ(read_key(rt), "");
     // Many more keys than slots, read as they come: the offsets wrap from 60 back to 30.
     for (int i = 0; i < 100; ++i) {
-        key_down('0' + i % 10);
-        ASSERT_EQ(read_key(), std::string(1, char('0' + i % 10))) << i;
+        key_down(rt, '0' + i % 10);
+        ASSERT_EQ(read_key(rt), std::string(1, char('0' + i % 10))) << i;
         ASSERT_GE(head(), 30);
         ASSERT_LE(head(), 60);
         ASSERT_EQ(head() % 2, 0);
@@ -270,45 +272,45 @@ TEST_F(KeyboardTest, BufferHoldsFifteenKeysAndWrapsAround) {
 }
 
 TEST_F(KeyboardTest, HeldKeyRepeatsUntilTheBufferIsFull) {
-    for (int i = 0; i < 40; ++i) key_down('x');  // auto-repeat: presses without releases
+    for (int i = 0; i < 40; ++i) key_down(rt, 'x');  // auto-repeat: presses without releases
     EXPECT_EQ(entries().size(), 15u);
-    key_up('x');
+    key_up(rt, 'x');
     EXPECT_EQ(entries().size(), 15u);
 }
 
 TEST_F(KeyboardTest, ReadKeyWaitsWhileAnErrorIsPending) {
-    key_down('q');
-    raise_error(5);
-    EXPECT_EQ(read_key(), "");
+    key_down(rt, 'q');
+    raise_error(rt, 5);
+    EXPECT_EQ(read_key(rt), "");
     EXPECT_EQ(entries().size(), 1u);
-    rt().errors.pending_error = 0;
-    EXPECT_EQ(read_key(), "q");
+    rt.errors.pending_error = 0;
+    EXPECT_EQ(read_key(rt), "q");
 }
 
 TEST_F(KeyboardTest, PauseSuspendsAndTheNextKeyResumesWithoutBeingStored) {
-    on_system_key(kPause, +1);
+    on_system_key(rt, kPause, +1);
     EXPECT_TRUE(suspended());
-    EXPECT_EQ(rt().life.pending_event.load(), 1);
-    on_system_key(kPause, -1);  // releases never resume
+    EXPECT_EQ(rt.life.pending_event.load(), 1);
+    on_system_key(rt, kPause, -1);  // releases never resume
     EXPECT_TRUE(suspended());
-    on_system_key(kPause, +1);  // Pause again: still suspended
+    on_system_key(rt, kPause, +1);  // Pause again: still suspended
     EXPECT_TRUE(suspended());
-    key_down(kLeftShift);
+    key_down(rt, kLeftShift);
     EXPECT_FALSE(suspended());
-    key_up(kLeftShift);
+    key_up(rt, kLeftShift);
     EXPECT_TRUE(entries().empty());
 
-    on_system_key(kPause, +1);
-    key_down('z');
+    on_system_key(rt, kPause, +1);
+    key_down(rt, 'z');
     EXPECT_FALSE(suspended());
     EXPECT_TRUE(entries().empty());
-    key_down('z');  // the next press is an ordinary key again
+    key_down(rt, 'z');  // the next press is an ordinary key again
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{'z', 44}}));
 }
 
 TEST_F(KeyboardTest, CtrlNumLockPausesLikePause) {
-    key_down(kRightCtrl);
-    key_down(kNumLockOn);
+    key_down(rt, kRightCtrl);
+    key_down(rt, kNumLockOn);
     EXPECT_TRUE(suspended());
 }
 
@@ -319,16 +321,16 @@ TEST_F(KeyboardTest, BreakAndAltF4EndEvenWhileSuspended) {
         std::function<void()> key;
     };
     const Case cases[] = {
-        {"Ctrl+Break", 0, [] { on_system_key(kBreak, +1); }},
-        {"Ctrl+Scroll Lock", kLeftCtrl, [] { key_down(kScrollLockKey); }},
-        {"Alt+F4", kLeftAlt, [] { key_down(*special_key_code(GLUT_KEY_F4)); }},
+        {"Ctrl+Break", 0, [&] { on_system_key(rt, kBreak, +1); }},
+        {"Ctrl+Scroll Lock", kLeftCtrl, [&] { key_down(rt, kScrollLockKey); }},
+        {"Alt+F4", kLeftAlt, [&] { key_down(rt, *special_key_code(GLUT_KEY_F4)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_runtime(&boxes, &clock);
-        init_keyboard_state(system_keyboard);
-        if (c.modifier) key_down(c.modifier);
-        on_system_key(kPause, +1);
+        renew_runtime();
+        init_keyboard_state(rt, system_keyboard);
+        if (c.modifier) key_down(rt, c.modifier);
+        on_system_key(rt, kPause, +1);
         c.key();
         EXPECT_TRUE(exit_requested());
         EXPECT_TRUE(suspended());  // tested before the resume rule
@@ -337,21 +339,21 @@ TEST_F(KeyboardTest, BreakAndAltF4EndEvenWhileSuspended) {
 }
 
 TEST_F(KeyboardTest, F4WithoutAltIsAnOrdinaryKey) {
-    press_special(GLUT_KEY_F4);
+    press_special(rt, GLUT_KEY_F4);
     EXPECT_FALSE(exit_requested());
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{0, 62}}));
 }
 
 TEST_F(KeyboardTest, AltEnterCyclesTheDisplayModeAndStoresNothing) {
-    key_down(kRightAlt);
-    key_down(kEnter);
+    key_down(rt, kRightAlt);
+    key_down(rt, kEnter);
     EXPECT_TRUE(entries().empty());
-    EXPECT_EQ(rt().present.mode_request.load(), FullScreenStretched);
-    EXPECT_TRUE(rt().present.force_rebuild.load());
-    for (int i = 0; i < 4; ++i) key_down(kEnter);  // held Enter repeating
+    EXPECT_EQ(rt.present.mode_request.load(), DisplayMode::FullScreenStretched);
+    EXPECT_TRUE(rt.present.force_rebuild.load());
+    for (int i = 0; i < 4; ++i) key_down(rt, kEnter);  // held Enter repeating
     EXPECT_TRUE(entries().empty());
-    EXPECT_EQ(rt().present.mode_request.load(), -1);  // five steps: back to windowed
-    EXPECT_EQ(rt().present.smooth_scaling.load(), 0);
+    EXPECT_EQ(rt.present.mode_request.load(), kNoModeRequest);  // five steps: back to windowed
+    EXPECT_FALSE(rt.present.smooth_scaling.load());
 }
 
 TEST_F(KeyboardTest, ModifierAndLockFlagBytes) {
@@ -360,37 +362,37 @@ TEST_F(KeyboardTest, ModifierAndLockFlagBytes) {
                                 low(lowmem::kKeyboardFlags2)};
     };
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0x10}));
-    key_down(kRightShift);
-    key_down(kLeftCtrl);
-    key_down(kRightAlt);
+    key_down(rt, kRightShift);
+    key_down(rt, kLeftCtrl);
+    key_down(rt, kRightAlt);
     EXPECT_EQ(flags(), (std::vector<int>{0x01 | 0x04 | 0x08, 0x01, 0x10 | 0x02}));
-    key_up(kRightShift);
-    key_up(kLeftCtrl);
-    key_up(kRightAlt);
+    key_up(rt, kRightShift);
+    key_up(rt, kLeftCtrl);
+    key_up(rt, kRightAlt);
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0x10}));
 
     // Scroll Lock toggles its state once per press, not on repeats or releases.
-    key_down(kScrollLockKey);
-    key_down(kScrollLockKey);
+    key_down(rt, kScrollLockKey);
+    key_down(rt, kScrollLockKey);
     EXPECT_EQ(flags()[0], 0x10);
     EXPECT_EQ(flags()[1], 0x10);
-    key_up(kScrollLockKey);
+    key_up(rt, kScrollLockKey);
     EXPECT_EQ(flags(), (std::vector<int>{0x10, 0, 0x10}));
-    key_down(kScrollLockKey);
-    key_up(kScrollLockKey);
+    key_down(rt, kScrollLockKey);
+    key_up(rt, kScrollLockKey);
     EXPECT_EQ(flags()[0], 0);
 
     // Insert toggles the insert state (not with a modifier held) and is stored as a key.
     const std::uint32_t insert = *special_key_code(GLUT_KEY_INSERT);
-    key_down(insert);
+    key_down(rt, insert);
     EXPECT_EQ(flags()[0], 0x80);
     EXPECT_EQ(flags()[1], 0x80);
-    key_down(insert);  // repeat while held: no toggle
-    key_up(insert);
+    key_down(rt, insert);  // repeat while held: no toggle
+    key_up(rt, insert);
     EXPECT_EQ(flags(), (std::vector<int>{0x80, 0, 0x10}));
-    key_down(kLeftShift);
-    press_special(GLUT_KEY_INSERT);
-    key_up(kLeftShift);
+    key_down(rt, kLeftShift);
+    press_special(rt, GLUT_KEY_INSERT);
+    key_up(rt, kLeftShift);
     EXPECT_EQ(flags()[0], 0x80);
     EXPECT_EQ(entries(), (std::vector<std::pair<int, int>>{{0, 82}, {0, 82}, {0, 82}}));
 }
@@ -398,20 +400,20 @@ TEST_F(KeyboardTest, ModifierAndLockFlagBytes) {
 TEST_F(KeyboardTest, LockStatesFollowTheSystemKeyboard) {
     system_keyboard.caps = true;
     system_keyboard.scroll = true;
-    sync_lock_keys();
+    sync_lock_keys(rt);
     EXPECT_EQ(low(lowmem::kKeyboardFlags0), 0x40 | 0x10);
     system_keyboard.caps = false;
     system_keyboard.num = true;
-    sync_lock_keys();
+    sync_lock_keys(rt);
     EXPECT_EQ(low(lowmem::kKeyboardFlags0), 0x20 | 0x10);
     EXPECT_FALSE(suspended());
     EXPECT_TRUE(entries().empty());
     // Num Lock turning on while Ctrl is held is Ctrl+Num Lock: the program pauses.
     system_keyboard.num = false;
-    sync_lock_keys();
-    key_down(kLeftCtrl);
+    sync_lock_keys(rt);
+    key_down(rt, kLeftCtrl);
     system_keyboard.num = true;
-    sync_lock_keys();
+    sync_lock_keys(rt);
     EXPECT_TRUE(suspended());
 }
 
@@ -419,8 +421,8 @@ TEST_F(KeyboardTest, InitialStateComesFromTheSystemKeyboard) {
     system_keyboard.caps = true;
     system_keyboard.num = true;
     system_keyboard.physically_held = {kLeftShift, kRightAlt};
-    reset_runtime(&boxes, &clock);
-    init_keyboard_state(system_keyboard);
+    renew_runtime();
+    init_keyboard_state(rt, system_keyboard);
     EXPECT_EQ(low(lowmem::kKeyboardFlags0), 0x02 | 0x08 | 0x20 | 0x40);
     EXPECT_EQ(low(lowmem::kKeyboardFlags2), 0x10 | 0x02);
     EXPECT_EQ(head(), 30);
@@ -466,18 +468,18 @@ TEST_F(KeyboardTest, AnyEventSequenceKeepsTheBufferConsistent) {
         const std::uint32_t code = codes[random() % std::size(codes)];
         switch (random() % 4) {
             case 0:
-                key_down(code);
+                key_down(rt, code);
                 break;
             case 1:
-                key_up(code);
+                key_up(rt, code);
                 break;
             case 2: {
-                const RtString k = read_key();
+                const RtString k = read_key(rt);
                 ASSERT_LE(k.size(), 2u);
                 break;
             }
             default:
-                rt().life.suspended.store(0);
+                rt.life.suspended.store(0);
                 break;
         }
         ASSERT_GE(tail(), 30);

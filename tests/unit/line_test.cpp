@@ -38,37 +38,37 @@ TEST_F(LineTest, CoordinatesConvertToTheNearestPixelHalvesToEven) {
                  {-1.5f, -2}, {0.49999997f, 0},   {2.4f, 2},
                  {-2.6f, -3}, {1e9f, 1000000000}, {-1e9f, -1000000000}};
     for (const Case& c : cases) {
-        EXPECT_EQ(to_pixel_x(c.v), c.x) << c.v;
-        EXPECT_EQ(to_pixel_y(c.v), c.x) << c.v;
+        EXPECT_EQ(to_pixel_x(rt, c.v), c.x) << c.v;
+        EXPECT_EQ(to_pixel_y(rt, c.v), c.x) << c.v;
     }
 }
 
 TEST_F(LineTest, ViewportAndWindowModesShiftAndScaleEachAxis) {
     page().view_offset_x = 5;
     page().view_offset_y = -3;
-    EXPECT_EQ(to_pixel_x(10.5f), 10);  // mode 0 ignores the offsets
-    page().coord_mode = 1;
-    EXPECT_EQ(to_pixel_x(10.5f), 15);
-    EXPECT_EQ(to_pixel_y(11.5f), 9);
-    page().coord_mode = 2;
+    EXPECT_EQ(to_pixel_x(rt, 10.5f), 10);  // mode 0 ignores the offsets
+    page().coord_mode = CoordMode::Viewport;
+    EXPECT_EQ(to_pixel_x(rt, 10.5f), 15);
+    EXPECT_EQ(to_pixel_y(rt, 11.5f), 9);
+    page().coord_mode = CoordMode::Window;
     page().scale_x = 2.0f;
     page().scale_offset_x = 0.25f;
     page().scale_y = -1.0f;
     page().scale_offset_y = 479.0f;
-    EXPECT_EQ(to_pixel_x(1.125f), 7);  // 2.5 -> 2, + 5
-    EXPECT_EQ(to_pixel_x(1.625f), 9);  // 3.5 -> 4, + 5
-    EXPECT_EQ(to_pixel_y(100.0f), 376);
+    EXPECT_EQ(to_pixel_x(rt, 1.125f), 7);  // 2.5 -> 2, + 5
+    EXPECT_EQ(to_pixel_x(rt, 1.625f), 9);  // 3.5 -> 4, + 5
+    EXPECT_EQ(to_pixel_y(rt, 100.0f), 376);
 }
 
 TEST_F(LineTest, ConversionsBeyondThirtyTwoBitsSaturateAndNaNGoesFarAway) {
-    EXPECT_EQ(to_pixel_x(3e9f), kMax32);
-    EXPECT_EQ(to_pixel_x(-3e9f), kMin32);
-    EXPECT_EQ(to_pixel_y(kInf), kMax32);
-    EXPECT_EQ(to_pixel_y(-kInf), kMin32);
-    EXPECT_EQ(to_pixel_x(kNaN), kMin32);
-    page().coord_mode = 2;
+    EXPECT_EQ(to_pixel_x(rt, 3e9f), kMax32);
+    EXPECT_EQ(to_pixel_x(rt, -3e9f), kMin32);
+    EXPECT_EQ(to_pixel_y(rt, kInf), kMax32);
+    EXPECT_EQ(to_pixel_y(rt, -kInf), kMin32);
+    EXPECT_EQ(to_pixel_x(rt, kNaN), kMin32);
+    page().coord_mode = CoordMode::Window;
     page().scale_x = -1e30f;
-    EXPECT_EQ(to_pixel_x(1e30f), kMin32);  // the side follows the scaled value
+    EXPECT_EQ(to_pixel_x(rt, 1e30f), kMin32);  // the side follows the scaled value
 }
 
 TEST_F(LineTest, PixelLevelExamples) {
@@ -135,7 +135,7 @@ TEST_F(LineTest, PixelLevelExamples) {
     };
     for (const Case& c : cases) {
         clear();
-        draw_line(c.x1, c.y1, c.x2, c.y2, 9, kLine, c.style, kDashed);
+        draw_line(rt, c.x1, c.y1, c.x2, c.y2, 9, kLine, c.style, kDashed);
         EXPECT_EQ(lit(page()), c.expected) << c.name;
     }
 }
@@ -179,10 +179,10 @@ TEST_F(LineTest, DashClippedThreePixelsLeftOfTheViewStartsWithBitTwelve) {
     const ClippedLine c = clip_line(7, 20, 40, 20, 10, 0, 639, 479);
     EXPECT_EQ(c.style_phase, 3);
     // Only bit 12 set: the first visible pixel is the only one of the first 16.
-    draw_line(7, 20, 40, 20, 9, kLine, 0x1000, kDashed);
+    draw_line(rt, 7, 20, 40, 20, 9, kLine, 0x1000, kDashed);
     EXPECT_EQ(lit(page()), (Pixels{{10, 20}, {26, 20}}));
     clear();
-    draw_line(7, 20, 40, 20, 9, kLine, 0x0707, kDashed);
+    draw_line(rt, 7, 20, 40, 20, 9, kLine, 0x0707, kDashed);
     EXPECT_EQ(lit(page()), (Pixels{{12, 20},
                                    {13, 20},
                                    {14, 20},
@@ -210,11 +210,11 @@ TEST_F(LineTest, DashesContinueAcrossEveryViewEdge) {
     for (const Case& c : cases) {
         set_view(0, 0, 639, 479);
         clear();
-        draw_line(c.x1, c.y1, c.x2, c.y2, 9, kLine, 0x0707, kDashed);
+        draw_line(rt, c.x1, c.y1, c.x2, c.y2, 9, kLine, 0x0707, kDashed);
         const Pixels whole = lit(page());
         set_view(100, 80, 300, 200);
         clear();
-        draw_line(c.x1, c.y1, c.x2, c.y2, 9, kLine, 0x0707, kDashed);
+        draw_line(rt, c.x1, c.y1, c.x2, c.y2, 9, kLine, 0x0707, kDashed);
         const Pixels clipped = lit(page());
         EXPECT_FALSE(clipped.empty()) << c.side;
         EXPECT_EQ(clipped, restricted(whole, 100, 80, 300, 200)) << c.side;
@@ -229,11 +229,11 @@ TEST_F(LineTest, SlantedLinesClipToTheViewOnAllSides) {
     for (const auto& l : lines) {
         set_view(0, 0, 639, 479);
         clear();
-        draw_line(l[0], l[1], l[2], l[3], 9, kLine, 0, kSolid);
+        draw_line(rt, l[0], l[1], l[2], l[3], 9, kLine, 0, kSolid);
         const Pixels whole = lit(page());
         set_view(100, 80, 300, 200);
         clear();
-        draw_line(l[0], l[1], l[2], l[3], 9, kLine, 0, kSolid);
+        draw_line(rt, l[0], l[1], l[2], l[3], 9, kLine, 0, kSolid);
         const Pixels clipped = lit(page());
         EXPECT_FALSE(clipped.empty());
         const bool x_major = std::fabs(l[2] - l[0]) > std::fabs(l[3] - l[1]);
@@ -300,7 +300,7 @@ TEST_F(LineTest, CursorFollowsThePassedBits) {
         clear();
         page().last_x = 320;
         page().last_y = 240;
-        draw_line(c.x1, c.y1, c.x2, c.y2, 0, kLine, 0, c.passed);
+        draw_line(rt, c.x1, c.y1, c.x2, c.y2, 0, kLine, 0, c.passed);
         for (auto [x, y] : c.ends) EXPECT_EQ(pixel(x, y), 15) << c.name << " " << x << "," << y;
         EXPECT_EQ(page().last_x, c.cursor_x) << c.name;
         EXPECT_EQ(page().last_y, c.cursor_y) << c.name;
@@ -308,7 +308,7 @@ TEST_F(LineTest, CursorFollowsThePassedBits) {
 }
 
 TEST_F(LineTest, LineOutsideTheViewStillMovesTheCursor) {
-    draw_line(700, 10, 900, -50.5f, 9, kLine, 0, kSolid);
+    draw_line(rt, 700, 10, 900, -50.5f, 9, kLine, 0, kSolid);
     EXPECT_TRUE(lit(page()).empty());
     EXPECT_EQ(page().last_x, 900.0f);
     EXPECT_EQ(page().last_y, -50.5f);
@@ -323,7 +323,7 @@ TEST_F(LineTest, ColoursAreMaskedAndRecorded) {
     } cases[] = {{18, kSolid, 2}, {-1, kSolid, 15}, {16, kSolid, 0}, {7, kLineFirstPoint, 15}};
     for (const Case& c : cases) {
         clear();
-        draw_line(5, 5, 5, 5, c.color, kLine, 0, c.passed);
+        draw_line(rt, 5, 5, 5, 5, c.color, kLine, 0, c.passed);
         EXPECT_EQ(pixel(5, 5), c.stored) << c.color;
         const std::uint32_t expected_draw = (c.passed & kLineColor) ? std::uint32_t(c.color) : 15u;
         EXPECT_EQ(page().draw_color, expected_draw) << c.color;
@@ -331,20 +331,20 @@ TEST_F(LineTest, ColoursAreMaskedAndRecorded) {
 }
 
 TEST_F(LineTest, UnknownKindDrawsNothingButMovesTheCursor) {
-    draw_line(5, 5, 50, 50, 9, 3, 0, kSolid);
+    draw_line(rt, 5, 5, 50, 50, 9, 3, 0, kSolid);
     EXPECT_TRUE(lit(page()).empty());
     EXPECT_EQ(page().last_x, 50.0f);
     EXPECT_EQ(page().draw_color, 15u);
 }
 
 TEST_F(LineTest, BoxesRestartThePatternOnEachSide) {
-    draw_line(7, 7, 7, 7, 9, kBox, 0, kSolid);
+    draw_line(rt, 7, 7, 7, 7, 9, kBox, 0, kSolid);
     EXPECT_EQ(lit(page()), (Pixels{{7, 7}}));
     clear();
-    draw_line(10, 10, 20, 15, 9, kBox, 0x8000, kDashed);
+    draw_line(rt, 10, 10, 20, 15, 9, kBox, 0x8000, kDashed);
     EXPECT_EQ(lit(page()), (Pixels{{10, 10}, {20, 10}, {20, 15}, {10, 15}}));
     clear();
-    draw_line(10, 10, 13, 12, 9, kBox, 0, kSolid);
+    draw_line(rt, 10, 10, 13, 12, 9, kBox, 0, kSolid);
     EXPECT_EQ(lit(page()), (Pixels{{10, 10},
                                    {11, 10},
                                    {12, 10},
@@ -358,7 +358,7 @@ TEST_F(LineTest, BoxesRestartThePatternOnEachSide) {
 }
 
 TEST_F(LineTest, FilledBoxesOrderTheCornersAndClipToTheView) {
-    draw_line(5, 5, 2, 2, 9, kFilledBox, 0x0001, kDashed);  // the style is ignored
+    draw_line(rt, 5, 5, 2, 2, 9, kFilledBox, 0x0001, kDashed);  // the style is ignored
     Pixels expected;
     for (int y = 2; y <= 5; ++y)
         for (int x = 2; x <= 5; ++x) expected.insert({x, y});
@@ -366,58 +366,58 @@ TEST_F(LineTest, FilledBoxesOrderTheCornersAndClipToTheView) {
 
     clear();
     set_view(100, 80, 300, 200);
-    draw_line(-1e10f, 150, 1e10f, 1e30f, 9, kFilledBox, 0, kSolid);
+    draw_line(rt, -1e10f, 150, 1e10f, 1e30f, 9, kFilledBox, 0, kSolid);
     const Pixels filled = lit(page());
     EXPECT_EQ(filled.size(), 201u * 51u);
     EXPECT_EQ(*filled.begin(), std::pair(100, 150));
     EXPECT_EQ(*filled.rbegin(), std::pair(300, 200));
 
     clear();
-    draw_line(301, 0, 400, 400, 9, kFilledBox, 0, kSolid);
+    draw_line(rt, 301, 0, 400, 400, 9, kFilledBox, 0, kSolid);
     EXPECT_TRUE(lit(page()).empty());
 }
 
 TEST_F(LineTest, PendingErrorOrTextPageLeavesEverythingAlone) {
-    raise_error(6);
-    draw_line(0, 0, 100, 100, 9, kLine, 0, kSolid);
+    raise_error(rt, 6);
+    draw_line(rt, 0, 0, 100, 100, 9, kLine, 0, kSolid);
     EXPECT_TRUE(lit(page()).empty());
     EXPECT_EQ(page().last_x, 320.0f);
     EXPECT_EQ(page().draw_color, 15u);
-    EXPECT_EQ(rt().errors.pending_error.load(), 6);
+    EXPECT_EQ(rt.errors.pending_error.load(), 6);
 }
 
 TEST_F(RuntimeTest, LineOnATextPageRaisesFive) {
-    create_text_mode_page();
-    ScreenImage& text = *rt().pages.write_page;
+    create_text_mode_page(rt);
+    ScreenImage& text = *rt.pages.write_page;
     const float x = text.last_x;
     const std::vector<std::uint8_t> before(text.owned_pixels);
-    draw_line(0, 0, 10, 10, 9, kLine, 0, kSolid);
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
+    draw_line(rt, 0, 0, 10, 10, 9, kLine, 0, kSolid);
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
     EXPECT_EQ(text.owned_pixels, before);
     EXPECT_EQ(text.last_x, x);
 }
 
 TEST_F(LineTest, FarCoordinatesClipExactly) {
-    draw_line(-1e9f, 100, 1e9f, 100, 9, kLine, 0, kSolid);
+    draw_line(rt, -1e9f, 100, 1e9f, 100, 9, kLine, 0, kSolid);
     Pixels row;
     for (int x = 0; x < 640; ++x) row.insert({x, 100});
     EXPECT_EQ(lit(page()), row);
 
     clear();
-    draw_line(-1e9f, -1e9f, 1e9f, 1e9f, 9, kLine, 0, kSolid);
+    draw_line(rt, -1e9f, -1e9f, 1e9f, 1e9f, 9, kLine, 0, kSolid);
     Pixels diagonal;
     for (int i = 0; i < 480; ++i) diagonal.insert({i, i});
     EXPECT_EQ(lit(page()), diagonal);
 
     clear();
-    draw_clipped_line(kMin32, kMin32, kMax32, kMax32, 9);
+    draw_clipped_line(rt, kMin32, kMin32, kMax32, kMax32, 9);
     EXPECT_EQ(lit(page()), diagonal);
 }
 
 // Pixel coordinates beyond the 32-bit range are not supported: such a line draws nothing, yet
 // the cursor moves as always. A point that is no finite number moves nothing at all.
 TEST_F(LineTest, UnsupportedAndNonFiniteCoordinates) {
-    draw_line(100, 100, 3e9f, 100, 9, kLine, 0, kSolid);
+    draw_line(rt, 100, 100, 3e9f, 100, 9, kLine, 0, kSolid);
     EXPECT_TRUE(lit(page()).empty());
     EXPECT_EQ(page().last_x, 3e9f);
 
@@ -429,7 +429,7 @@ TEST_F(LineTest, UnsupportedAndNonFiniteCoordinates) {
             page().last_x = 1;
             page().last_y = 2;
             page().draw_color = 4;
-            draw_line(v[0], v[1], v[2], v[3], 9, kLine, 0, kSolid);
+            draw_line(rt, v[0], v[1], v[2], v[3], 9, kLine, 0, kSolid);
             EXPECT_TRUE(lit(page()).empty()) << b << " at " << which;
             EXPECT_EQ(page().last_x, 1.0f);
             EXPECT_EQ(page().last_y, 2.0f);
@@ -438,24 +438,24 @@ TEST_F(LineTest, UnsupportedAndNonFiniteCoordinates) {
     }
     // A relative sum that overflows to infinity counts as well.
     page().last_x = 3e38f;
-    draw_line(3e38f, 0, 10, 10, 9, kLine, 0, kSolid | kLineFirstRelative);
+    draw_line(rt, 3e38f, 0, 10, 10, 9, kLine, 0, kSolid | kLineFirstRelative);
     EXPECT_EQ(page().last_x, 3e38f);
-    EXPECT_FALSE(error_pending());
+    EXPECT_FALSE(error_pending(rt));
 }
 
 // A view set beyond the page is limited to the page: nothing is written outside the buffer
 // (AddressSanitizer watches the writes).
 TEST_F(LineTest, ViewLargerThanThePageStopsAtThePageEdge) {
     set_view(-100, -100, 5000, 5000);
-    draw_line(-50, 479, 3000, 479, 9, kLine, 0, kSolid);
-    draw_line(639, -50, 639, 3000, 9, kLine, 0, kSolid);
-    draw_line(-50, 200, 3000, 200, 9, kFilledBox, 0, kSolid);
+    draw_line(rt, -50, 479, 3000, 479, 9, kLine, 0, kSolid);
+    draw_line(rt, 639, -50, 639, 3000, 9, kLine, 0, kSolid);
+    draw_line(rt, -50, 200, 3000, 200, 9, kFilledBox, 0, kSolid);
     EXPECT_EQ(pixel(0, 479), 9);
     EXPECT_EQ(pixel(639, 0), 9);
     EXPECT_EQ(pixel(0, 200), 9);
-    set_pixel_clipped(640, 10, 9);
-    set_pixel_clipped(-1, 10, 9);
-    put_pixel(700, 479, 9);
+    set_pixel_clipped(rt, 640, 10, 9);
+    set_pixel_clipped(rt, -1, 10, 9);
+    put_pixel(rt, 700, 479, 9);
     EXPECT_EQ(pixel(639, 10), 9);  // from the vertical line only
 }
 

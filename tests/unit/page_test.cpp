@@ -33,8 +33,8 @@ TEST_F(Mode12Test, SwitchGivesTheDocumentedPage) {
     EXPECT_EQ(p.view_x2, 639);
     EXPECT_EQ(p.view_y2, 479);
     EXPECT_TRUE(std::all_of(p.pixels, p.pixels + 640 * 480, [](auto v) { return v == 0; }));
-    EXPECT_EQ(rt().pages.display_page, &p);
-    EXPECT_EQ(rt().pages.read_page, &p);
+    EXPECT_EQ(rt.pages.display_page, &p);
+    EXPECT_EQ(rt.pages.read_page, &p);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(p.palette[i], default_palette[i]) << i;
     for (int i = 16; i < 256; ++i) EXPECT_EQ(p.palette[i], 0u) << i;
 }
@@ -42,24 +42,24 @@ TEST_F(Mode12Test, SwitchGivesTheDocumentedPage) {
 TEST_F(Mode12Test, SelectingTheModeInForceChangesNothing) {
     page().pixels[1234] = 9;
     page().cursor_row = 7;
-    set_color(3, 0, 0, kColorForeground);
+    set_color(rt, 3, 0, 0, kColorForeground);
     ScreenImage* before = &page();
-    screen_mode(12, 0, 0, 0, 0, kScreenModeMode);
+    screen_mode(rt, 12, 0, 0, 0, 0, kScreenModeMode);
     EXPECT_EQ(&page(), before);
     EXPECT_EQ(page().pixels[1234], 9);
     EXPECT_EQ(page().cursor_row, 7);
     EXPECT_EQ(page().fg_color, 3u);
-    EXPECT_FALSE(error_pending());
+    EXPECT_FALSE(error_pending(rt));
 }
 
 TEST_F(RuntimeTest, IllegalModesRaiseFiveAndChangeNothing) {
     for (int mode : {3, 4, 5, 6, 14, 100, -7}) {
-        reset_runtime(&boxes, &clock);
-        create_text_mode_page();
-        ScreenImage* before = rt().pages.display_page;
-        screen_mode(mode, 0, 0, 0, 0, kScreenModeMode);
-        EXPECT_EQ(rt().errors.pending_error.load(), 5) << mode;
-        EXPECT_EQ(rt().pages.display_page, before) << mode;
+        renew_runtime();
+        create_text_mode_page(rt);
+        ScreenImage* before = rt.pages.display_page;
+        screen_mode(rt, mode, 0, 0, 0, 0, kScreenModeMode);
+        EXPECT_EQ(rt.errors.pending_error.load(), 5) << mode;
+        EXPECT_EQ(rt.pages.display_page, before) << mode;
     }
 }
 
@@ -71,26 +71,26 @@ TEST_F(Mode12Test, SetColorRejectsOutOfRangeAndBorder) {
     for (Case c : {Case{16, 0, 0, kColorForeground}, Case{0xFFFFFFFFu, 0, 0, kColorForeground},
                    Case{1, 16, 0, kBoth}, Case{1, 0, 0, kColorBorder},
                    Case{1, 1, 1, kBoth | kColorBorder}}) {
-        rt().errors.pending_error = 0;
-        set_color(c.fg, c.bg, c.border, c.passed);
-        EXPECT_EQ(rt().errors.pending_error.load(), 5) << c.fg << " " << c.passed;
+        rt.errors.pending_error = 0;
+        set_color(rt, c.fg, c.bg, c.border, c.passed);
+        EXPECT_EQ(rt.errors.pending_error.load(), 5) << c.fg << " " << c.passed;
         EXPECT_EQ(page().fg_color, 15u);
         EXPECT_EQ(page().bg_color, 0u);
     }
-    rt().errors.pending_error = 0;
-    set_color(14, 2, 0, kColorForeground | kColorBackground);
+    rt.errors.pending_error = 0;
+    set_color(rt, 14, 2, 0, kColorForeground | kColorBackground);
     EXPECT_EQ(page().fg_color, 14u);
     EXPECT_EQ(page().bg_color, 2u);
     EXPECT_EQ(page().draw_color, 15u);  // colours apply to later output only
 }
 
 TEST_F(Mode12Test, ClearScreenFillsWithBackgroundHomesAndKeepsPendingWrap) {
-    set_color(0, 4, 0, kColorBackground);
+    set_color(rt, 0, 4, 0, kColorBackground);
     page().cursor_col = 40;
     page().cursor_row = 12;
     page().pending_wrap = 1;
     page().last_x = 3;
-    clear_screen(0, 0, 0);
+    clear_screen(rt, 0, 0, 0);
     EXPECT_TRUE(
         std::all_of(page().pixels, page().pixels + 640 * 480, [](auto v) { return v == 4; }));
     EXPECT_EQ(page().cursor_col, 1);
@@ -103,7 +103,7 @@ TEST_F(Mode12Test, ClearScreenFillsWithBackgroundHomesAndKeepsPendingWrap) {
 TEST_F(Mode12Test, ClearScreenMethodTwoClearsOnlyThePrintWindowRows) {
     std::fill(page().pixels, page().pixels + 640 * 480, 7);
     page().last_x = 5;
-    clear_screen(2, 0, kClearMethod);
+    clear_screen(rt, 2, 0, kClearMethod);
     EXPECT_EQ(pixel(0, 0), 0);
     EXPECT_EQ(pixel(639, 463), 0);
     EXPECT_EQ(pixel(0, 464), 7);  // row 30 lies outside the print window
@@ -112,19 +112,19 @@ TEST_F(Mode12Test, ClearScreenMethodTwoClearsOnlyThePrintWindowRows) {
 
 TEST_F(Mode12Test, ClearScreenRejectsBadMethodAndFill) {
     page().pixels[0] = 9;
-    clear_screen(3, 0, kClearMethod);
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
-    rt().errors.pending_error = 0;
-    clear_screen(0, 16, kClearFill);
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
+    clear_screen(rt, 3, 0, kClearMethod);
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
+    rt.errors.pending_error = 0;
+    clear_screen(rt, 0, 16, kClearFill);
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
     EXPECT_EQ(page().pixels[0], 9);
 }
 
 TEST_F(Mode12Test, PendingErrorMakesPageOperationsDoNothing) {
-    raise_error(5);
+    raise_error(rt, 5);
     page().pixels[0] = 9;
-    set_color(3, 0, 0, kColorForeground);
-    clear_screen(0, 0, 0);
+    set_color(rt, 3, 0, 0, kColorForeground);
+    clear_screen(rt, 0, 0, 0);
     EXPECT_EQ(page().fg_color, 15u);
     EXPECT_EQ(page().pixels[0], 9);
 }
@@ -161,7 +161,7 @@ TEST_F(Mode12Test, CloneOwnsCopiesOfPixelsAndPalette) {
 
 // The page core reports its errors; raising them is the named operations' business.
 TEST_F(Mode12Test, CoreFunctionsReturnTheirErrorsAndRaiseNothing) {
-    PageStore& store = rt().pages;
+    PageStore& store = rt.pages;
     ScreenImage& p = page();
     std::int32_t error = 0;
     EXPECT_EQ(screen_mode(store, 7, kScreenModeMode), 5);
@@ -181,7 +181,7 @@ TEST_F(Mode12Test, CoreFunctionsReturnTheirErrorsAndRaiseNothing) {
     EXPECT_EQ(error, 5);
     EXPECT_EQ(text_to_number("&H1" + std::string(16, '0'), error), 0.0L);
     EXPECT_EQ(error, 6);
-    EXPECT_FALSE(error_pending());
+    EXPECT_FALSE(error_pending(rt));
     EXPECT_EQ(p.fg_color, 15u);
     EXPECT_EQ(p.cursor_row, 1);
 

@@ -108,7 +108,7 @@ class PictureIdentity : public testing::Mode12Test {
         h.add_value(p.fg_color);
         h.add_value(p.cursor_row);
         h.add_value(p.cursor_col);
-        h.add_value(rt().errors.pending_error.load());
+        h.add_value(rt.errors.pending_error.load());
     }
 
     // Whether the final page of a case is kept beside its hash.
@@ -180,17 +180,17 @@ class PictureIdentity : public testing::Mode12Test {
     }
 
     // Operations that raise an error must not block the next one.
-    static void forget_error() {
-        rt().errors.pending_error.store(0);
-        rt().life.pending_event.store(0);
+    void forget_error() {
+        rt.errors.pending_error.store(0);
+        rt.life.pending_event.store(0);
     }
 
     // A cleared page with the whole page as the view, in plain coordinates.
     void fresh_page() {
         ScreenImage& p = page();
-        p.coord_mode = 0;
+        p.coord_mode = CoordMode::Plain;
         p.view_x1 = 0, p.view_y1 = 0, p.view_x2 = 639, p.view_y2 = 479;
-        clear_screen(0, 0, 0);
+        clear_screen(rt, 0, 0, 0);
     }
 
     // A view: the whole page mostly, else a part of it, one beyond the page, or an empty one;
@@ -214,7 +214,7 @@ class PictureIdentity : public testing::Mode12Test {
             p.view_x1 = 400, p.view_y1 = 0, p.view_x2 = 300, p.view_y2 = 479;
         }
         const int mode = rnd.below(10);
-        p.coord_mode = static_cast<std::uint8_t>(mode < 7 ? 0 : mode - 7);
+        p.coord_mode = static_cast<CoordMode>(mode < 7 ? 0 : mode - 7);
         p.view_offset_x = rnd.below(41) - 20;
         p.view_offset_y = rnd.below(41) - 20;
         p.scale_x = static_cast<float>(rnd.uniform(-2.5, 2.5));
@@ -268,7 +268,7 @@ class PictureIdentity : public testing::Mode12Test {
         const float x1 = coordinate(rnd, 640), y1 = coordinate(rnd, 480);
         const float x2 = coordinate(rnd, 640), y2 = coordinate(rnd, 480);
         const std::int32_t c = colour(rnd), s = style(rnd);
-        draw_line(x1, y1, x2, y2, c, kind, s, passed);
+        draw_line(rt, x1, y1, x2, y2, c, kind, s, passed);
     }
 
     void random_circle(Random& rnd) {
@@ -319,7 +319,7 @@ class PictureIdentity : public testing::Mode12Test {
             aspect = rnd.chance(90) ? rnd.uniform(-2, 3) : (rnd.chance(50) ? 1e-3 : 40);
         }
         if (rnd.chance(10)) passed |= kCircleRelative, x -= page().last_x, y -= page().last_y;
-        draw_circle(x, y, radius, colour(rnd), start, end, aspect, passed);
+        draw_circle(rt, x, y, radius, colour(rnd), start, end, aspect, passed);
     }
 
     void random_fill(Random& rnd, std::int32_t border) {
@@ -334,7 +334,7 @@ class PictureIdentity : public testing::Mode12Test {
         }
         const std::int32_t fill = colour(rnd);
         const std::int32_t edge = rnd.chance(80) ? border : colour(rnd);
-        paint_region(x, y, fill, edge, nullptr, passed);
+        paint_region(rt, x, y, fill, edge, nullptr, passed);
     }
 
     std::string recorded_;
@@ -355,12 +355,12 @@ TEST_F(PictureIdentity, ClockPicturesOverManyEpochs) {
         state.day_fraction = rnd.chance(20) ? rnd.below(96) / 96.0 : rnd.uniform(0, 1);
         day_count_from_epoch(state);
 
-        clear_screen(0, 0, 0);
+        clear_screen(rt, 0, 0, 0);
         compute_hands(state);
         date_from_day_count(state, DayNumberWidth::Single);
-        draw_clock(state);
-        locate(6, 2, 0, 0, 0, 3);
-        report_eclipses(state);
+        draw_clock(rt, state);
+        locate(rt, 6, 2, 0, 0, 0, 3);
+        report_eclipses(rt, state);
 
         Fnv1a h;
         fold(h);
@@ -393,11 +393,11 @@ class PictureIdentityRun : public PictureIdentity {
 
         int eclipse_pictures = 0;
         for (int i = 0; i < 2 * steps_before_after + 1; ++i) {
-            clear_screen(0, 0, 0);
+            clear_screen(rt, 0, 0, 0);
             step_clock(state);
             dial_date_and_time(state);
-            draw_clock(state);
-            const bool eclipse = report_eclipses(state) != EclipseKind::NoEclipse;
+            draw_clock(rt, state);
+            const bool eclipse = report_eclipses(rt, state) != EclipseKind::NoEclipse;
             if (eclipse) ++eclipse_pictures;
 
             Fnv1a h;
@@ -450,10 +450,10 @@ TEST_F(PictureIdentity, RandomLinesAndBoxes) {
             h.add_value(cl.visible);
             h.add_value(cl.x1), h.add_value(cl.y1), h.add_value(cl.x2), h.add_value(cl.y2);
             h.add_value(cl.style_phase);
-            draw_clipped_line(x1, y1, x2, y2, static_cast<std::uint32_t>(colour(rnd)));
-            set_pixel_clipped(x2, y1, static_cast<std::uint32_t>(colour(rnd)));
-            h.add_value(to_pixel_x(coordinate(rnd, 640)));
-            h.add_value(to_pixel_y(coordinate(rnd, 480)));
+            draw_clipped_line(rt, x1, y1, x2, y2, static_cast<std::uint32_t>(colour(rnd)));
+            set_pixel_clipped(rt, x2, y1, static_cast<std::uint32_t>(colour(rnd)));
+            h.add_value(to_pixel_x(rt, coordinate(rnd, 640)));
+            h.add_value(to_pixel_y(rt, coordinate(rnd, 480)));
         }
         fold(h);
         check("lines/" + std::to_string(c), h, c % 4 == 3 ? Page::NotKept : Page::Kept);
@@ -499,12 +499,12 @@ TEST_F(PictureIdentity, RandomFills) {
             for (int i = 0; i < 10; ++i) {
                 const double x = rnd.uniform(-40, 680), y = rnd.uniform(-40, 520);
                 if (rnd.chance(60)) {
-                    draw_circle(x, y, rnd.uniform(0, 200), border, 0, 0, 1, kCircleColor);
+                    draw_circle(rt, x, y, rnd.uniform(0, 200), border, 0, 0, 1, kCircleColor);
                 } else {
                     const double x2 = rnd.uniform(-40, 680), y2 = rnd.uniform(-40, 520);
                     const std::int32_t kind = rnd.chance(70) ? kLine : kBox;
-                    draw_line(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x2),
-                              static_cast<float>(y2), border, kind, 0,
+                    draw_line(rt, static_cast<float>(x), static_cast<float>(y),
+                              static_cast<float>(x2), static_cast<float>(y2), border, kind, 0,
                               kLineFirstPoint | kLineColor);
                 }
             }
@@ -517,8 +517,8 @@ TEST_F(PictureIdentity, RandomFills) {
         // A small disk and its fill, as the hands have them.
         const double cx = rnd.uniform(10, 630), cy = rnd.uniform(10, 470);
         const std::int32_t disk = 1 + rnd.below(15);
-        draw_circle(cx, cy, 2 + rnd.below(12), disk, 0, 0, 0, kCircleColor);
-        paint_region(0, 0, disk, 0, nullptr, kPaintRelative | kPaintFill);
+        draw_circle(rt, cx, cy, 2 + rnd.below(12), disk, 0, 0, 0, kCircleColor);
+        paint_region(rt, 0, 0, disk, 0, nullptr, kPaintRelative | kPaintFill);
         forget_error();
         fold(h);
         check("fills/" + std::to_string(c), h, c % 5 == 4 ? Page::NotKept : Page::Kept);
@@ -639,7 +639,7 @@ TEST_F(PictureIdentity, FillsMatchTheRegionModel) {
         } else {
             for (int i = 0; i < 25; ++i) {
                 const double x = rnd.uniform(-40, 680), y = rnd.uniform(-40, 520);
-                draw_circle(x, y, rnd.uniform(0, 150), border, 0, 0, 1, kCircleColor);
+                draw_circle(rt, x, y, rnd.uniform(0, 150), border, 0, 0, 1, kCircleColor);
             }
         }
         if (rnd.chance(50)) {
@@ -655,7 +655,7 @@ TEST_F(PictureIdentity, FillsMatchTheRegionModel) {
         const auto fill = own_border ? border : static_cast<std::uint8_t>(rnd.below(16));
         std::vector<std::uint8_t> expected = testing::page_bytes(p);
         model_fill(expected, 640, p.view_x1, p.view_y1, p.view_x2, p.view_y2, sx, sy, fill, border);
-        paint_region(static_cast<float>(sx), static_cast<float>(sy), fill, border, nullptr,
+        paint_region(rt, static_cast<float>(sx), static_cast<float>(sy), fill, border, nullptr,
                      own_border ? kPaintFill : kPaintFill | kPaintBorder);
         ASSERT_TRUE(testing::pages_equal(expected, p, "fill_model_" + std::to_string(c)))
             << "case " << c;

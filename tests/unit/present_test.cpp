@@ -47,14 +47,15 @@ TEST(DestinationRectangle, Cases) {
     };
     for (const RectCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const DestinationRect r = destination_rectangle(c.ww, c.wh, c.fw, c.fh, c.mode, c.smooth);
+        const DestinationRect r = destination_rectangle(
+            c.ww, c.wh, c.fw, c.fh, static_cast<DisplayMode>(c.mode), c.smooth != 0);
         EXPECT_EQ(r.left, c.left);
         EXPECT_EQ(r.top, c.top);
         EXPECT_EQ(r.right, c.right);
         EXPECT_EQ(r.bottom, c.bottom);
         EXPECT_EQ(r.scale_x, c.scale_x);
         EXPECT_EQ(r.scale_y, c.scale_y);
-        EXPECT_EQ(r.bar_mode, c.bar_mode);
+        EXPECT_EQ(static_cast<int>(r.bars), c.bar_mode);  // 1 left and right, 2 above and below
         EXPECT_EQ(r.linear, c.linear);
     }
 }

@@ -68,12 +68,12 @@ TEST_F(ReferencePages, DialMatchesTheCheckedPages) {
         ClockState state;
         set_epoch(state, c.year, c.month, c.day, c.hour);
         day_count_from_epoch(state);
-        clear_screen(0, 0, 0);
+        clear_screen(rt, 0, 0, 0);
         compute_hands(state);
         date_from_day_count(state, DayNumberWidth::Single);
-        draw_clock(state);
-        locate_at(6, 2);
-        EXPECT_EQ(report_eclipses(state), c.kind);
+        draw_clock(rt, state);
+        locate_at(rt, 6, 2);
+        EXPECT_EQ(report_eclipses(rt, state), c.kind);
 
         const std::string file = std::string(c.name) + ".png";
         if (record_folder != nullptr) {

@@ -18,8 +18,8 @@ namespace {
 using testing::RuntimeTest;
 using namespace std::string_literals;
 
-std::int32_t pending() {
-    return rt().errors.pending_error.load();
+std::int32_t pending(Runtime& rt) {
+    return rt.errors.pending_error.load();
 }
 
 TEST_F(RuntimeTest, SubstringsClampPositionsAndCounts) {
@@ -30,105 +30,105 @@ TEST_F(RuntimeTest, SubstringsClampPositionsAndCounts) {
         RtString got, want;
     };
     const Case cases[] = {
-        {"left 2", str_left("12:30", 2), "12"},
-        {"left 0", str_left("12:30", 0), ""},
-        {"left -1", str_left("12:30", -1), ""},
-        {"left min", str_left("12:30", kMin), ""},
-        {"left beyond", str_left("12:30", 9), "12:30"},
-        {"left max", str_left("12:30", kMax), "12:30"},
-        {"right 2", str_right("12:30", 2), "30"},
-        {"right -1", str_right("12:30", -1), ""},
-        {"right beyond", str_right("12:30", kMax), "12:30"},
-        {"mid 3,1", str_mid("12:30", 3, 1, true), ":"},
-        {"mid 0,2", str_mid("abc", 0, 2, true), "a"},
-        {"mid -1,3", str_mid("abc", -1, 3, true), "a"},
-        {"mid -1,2", str_mid("abc", -1, 2, true), ""},
-        {"mid 5", str_mid("abc", 5, 0, false), ""},
-        {"mid 4", str_mid("abc", 4, 0, false), ""},
-        {"mid 3", str_mid("abc", 3, 0, false), "c"},
-        {"mid 0", str_mid("abc", 0, 0, false), "abc"},
-        {"mid min", str_mid("abc", kMin, 0, false), "abc"},
-        {"mid 2,0", str_mid("abc", 2, 0, true), ""},
-        {"mid 2,-5", str_mid("abc", 2, -5, true), ""},
-        {"mid 2,9", str_mid("abc", 2, 9, true), "bc"},
-        {"mid 2,max", str_mid("abc", 2, kMax, true), "bc"},
-        {"mid max,max", str_mid("abc", kMax, kMax, true), ""},
-        {"mid min,max", str_mid("abc", kMin, kMax, true), ""},
-        {"mid empty", str_mid("", 1, 1, true), ""},
+        {"left 2", str_left(rt, "12:30", 2), "12"},
+        {"left 0", str_left(rt, "12:30", 0), ""},
+        {"left -1", str_left(rt, "12:30", -1), ""},
+        {"left min", str_left(rt, "12:30", kMin), ""},
+        {"left beyond", str_left(rt, "12:30", 9), "12:30"},
+        {"left max", str_left(rt, "12:30", kMax), "12:30"},
+        {"right 2", str_right(rt, "12:30", 2), "30"},
+        {"right -1", str_right(rt, "12:30", -1), ""},
+        {"right beyond", str_right(rt, "12:30", kMax), "12:30"},
+        {"mid 3,1", str_mid(rt, "12:30", 3, 1, true), ":"},
+        {"mid 0,2", str_mid(rt, "abc", 0, 2, true), "a"},
+        {"mid -1,3", str_mid(rt, "abc", -1, 3, true), "a"},
+        {"mid -1,2", str_mid(rt, "abc", -1, 2, true), ""},
+        {"mid 5", str_mid(rt, "abc", 5, 0, false), ""},
+        {"mid 4", str_mid(rt, "abc", 4, 0, false), ""},
+        {"mid 3", str_mid(rt, "abc", 3, 0, false), "c"},
+        {"mid 0", str_mid(rt, "abc", 0, 0, false), "abc"},
+        {"mid min", str_mid(rt, "abc", kMin, 0, false), "abc"},
+        {"mid 2,0", str_mid(rt, "abc", 2, 0, true), ""},
+        {"mid 2,-5", str_mid(rt, "abc", 2, -5, true), ""},
+        {"mid 2,9", str_mid(rt, "abc", 2, 9, true), "bc"},
+        {"mid 2,max", str_mid(rt, "abc", 2, kMax, true), "bc"},
+        {"mid max,max", str_mid(rt, "abc", kMax, kMax, true), ""},
+        {"mid min,max", str_mid(rt, "abc", kMin, kMax, true), ""},
+        {"mid empty", str_mid(rt, "", 1, 1, true), ""},
         // Any byte value, NUL included, is text.
-        {"mid NUL", str_mid("a\0b\xff"s, 2, 2, true), "\0b"s},
-        {"right NUL", str_right("\0\0x"s, 2), "\0x"s},
+        {"mid NUL", str_mid(rt, "a\0b\xff"s, 2, 2, true), "\0b"s},
+        {"right NUL", str_right(rt, "\0\0x"s, 2), "\0x"s},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
-    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(pending(rt), 0);
 }
 
 TEST_F(RuntimeTest, UpperChangesAsciiLettersOnly) {
-    EXPECT_EQ(str_upper("s"), "S");
-    EXPECT_EQ(str_upper("Année"_cp437), RtString("ANNéE"_cp437));
-    EXPECT_EQ(str_upper("\x82"), "\x82");  // é, byte 130
-    EXPECT_EQ(str_upper("`az{@AZ[\xe1\xc1"), "`AZ{@AZ[\xe1\xc1");
-    EXPECT_EQ(str_upper(""), "");
+    EXPECT_EQ(str_upper(rt, "s"), "S");
+    EXPECT_EQ(str_upper(rt, "Année"_cp437), RtString("ANNéE"_cp437));
+    EXPECT_EQ(str_upper(rt, "\x82"), "\x82");  // é, byte 130
+    EXPECT_EQ(str_upper(rt, "`az{@AZ[\xe1\xc1"), "`AZ{@AZ[\xe1\xc1");
+    EXPECT_EQ(str_upper(rt, ""), "");
 }
 
 TEST_F(RuntimeTest, CompareIsExactByteEquality) {
-    EXPECT_EQ(str_compare("S", "s"), 0);
-    EXPECT_EQ(str_compare("", ""), -1);
-    EXPECT_EQ(str_compare("12:30", "12:30"), -1);
-    EXPECT_EQ(str_compare("abc", "abcd"), 0);
-    EXPECT_EQ(str_compare("abc", ""), 0);
-    EXPECT_EQ(str_compare("a\0b"s, "a\0c"s), 0);
-    EXPECT_EQ(str_compare("a\0b"s, "a\0b"s), -1);
+    EXPECT_EQ(str_compare(rt, "S", "s"), 0);
+    EXPECT_EQ(str_compare(rt, "", ""), -1);
+    EXPECT_EQ(str_compare(rt, "12:30", "12:30"), -1);
+    EXPECT_EQ(str_compare(rt, "abc", "abcd"), 0);
+    EXPECT_EQ(str_compare(rt, "abc", ""), 0);
+    EXPECT_EQ(str_compare(rt, "a\0b"s, "a\0c"s), 0);
+    EXPECT_EQ(str_compare(rt, "a\0b"s, "a\0b"s), -1);
 }
 
 TEST_F(RuntimeTest, ConcatLengthAndAssign) {
-    EXPECT_EQ(str_concat("12", ":30"), "12:30");
-    EXPECT_EQ(str_concat("", "x"), "x");
-    EXPECT_EQ(str_concat("x", ""), "x");
-    EXPECT_EQ(str_concat("a\0"s, "\0b"s), "a\0\0b"s);
-    EXPECT_EQ(str_length(""), 0);
-    EXPECT_EQ(str_length("a\0b"s), 3);
-    EXPECT_EQ(str_length("Année"_cp437), 5);
+    EXPECT_EQ(str_concat(rt, "12", ":30"), "12:30");
+    EXPECT_EQ(str_concat(rt, "", "x"), "x");
+    EXPECT_EQ(str_concat(rt, "x", ""), "x");
+    EXPECT_EQ(str_concat(rt, "a\0"s, "\0b"s), "a\0\0b"s);
+    EXPECT_EQ(str_length(rt, ""), 0);
+    EXPECT_EQ(str_length(rt, "a\0b"s), 3);
+    EXPECT_EQ(str_length(rt, "Année"_cp437), 5);
     RtString var = "old";
-    str_assign(var, str_concat("new ", "text"));
+    str_assign(rt, var, str_concat(rt, "new ", "text"));
     EXPECT_EQ(var, "new text");
-    str_assign(var, var);
+    str_assign(rt, var, var);
     EXPECT_EQ(var, "new text");
-    str_assign(var, "");
+    str_assign(rt, var, "");
     EXPECT_EQ(var, "");
 }
 
 TEST_F(RuntimeTest, CharGivesOneByteOrErrorFive) {
-    EXPECT_EQ(str_char(13), "\r");
-    EXPECT_EQ(str_char(0), "\0"s);
-    EXPECT_EQ(str_char(255), "\xff");
-    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(str_char(rt, 13), "\r");
+    EXPECT_EQ(str_char(rt, 0), "\0"s);
+    EXPECT_EQ(str_char(rt, 255), "\xff");
+    EXPECT_EQ(pending(rt), 0);
     for (std::int32_t code : {256, -1, std::numeric_limits<std::int32_t>::min()}) {
-        rt().errors.pending_error = 0;
-        EXPECT_EQ(str_char(code), "") << code;
-        EXPECT_EQ(pending(), 5) << code;
-        EXPECT_EQ(rt().life.pending_event.load(), 1);
+        rt.errors.pending_error = 0;
+        EXPECT_EQ(str_char(rt, code), "") << code;
+        EXPECT_EQ(pending(rt), 5) << code;
+        EXPECT_EQ(rt.life.pending_event.load(), 1);
     }
 }
 
 // While an error is pending, the rest of the statement has no effect.
 TEST_F(RuntimeTest, StringOperationsDoNothingWhileAnErrorIsPending) {
-    raise_error(9);
-    EXPECT_EQ(str_concat("a", "b"), "");
-    EXPECT_EQ(str_left("abc", 2), "");
-    EXPECT_EQ(str_right("abc", 2), "");
-    EXPECT_EQ(str_mid("abc", 2, 1, true), "");
-    EXPECT_EQ(str_upper("abc"), "");
-    EXPECT_EQ(str_char(65), "");
-    EXPECT_EQ(str_char(256), "");
-    EXPECT_EQ(str_length("abc"), 0);
-    EXPECT_EQ(str_compare("a", "a"), 0);
-    EXPECT_EQ(text_to_number("12"), 0);
-    EXPECT_EQ(text_to_number("&H10000000000000000"), 0);
+    raise_error(rt, 9);
+    EXPECT_EQ(str_concat(rt, "a", "b"), "");
+    EXPECT_EQ(str_left(rt, "abc", 2), "");
+    EXPECT_EQ(str_right(rt, "abc", 2), "");
+    EXPECT_EQ(str_mid(rt, "abc", 2, 1, true), "");
+    EXPECT_EQ(str_upper(rt, "abc"), "");
+    EXPECT_EQ(str_char(rt, 65), "");
+    EXPECT_EQ(str_char(rt, 256), "");
+    EXPECT_EQ(str_length(rt, "abc"), 0);
+    EXPECT_EQ(str_compare(rt, "a", "a"), 0);
+    EXPECT_EQ(text_to_number(rt, "12"), 0);
+    EXPECT_EQ(text_to_number(rt, "&H10000000000000000"), 0);
     RtString var = "kept";
-    str_assign(var, "changed");
+    str_assign(rt, var, "changed");
     EXPECT_EQ(var, "kept");
-    EXPECT_EQ(pending(), 9);
+    EXPECT_EQ(pending(rt), 9);
 }
 
 TEST_F(RuntimeTest, TextToNumberFollowsTheScanStates) {
@@ -185,10 +185,11 @@ TEST_F(RuntimeTest, TextToNumberFollowsTheScanStates) {
         {"1E-99999999999999999999999", 0},
         {"1E99999999999999999999999", std::numeric_limits<long double>::infinity()},
     };
-    for (const Case& c : cases) EXPECT_EQ(text_to_number(c.text), c.want) << '"' << c.text << '"';
-    EXPECT_FALSE(std::signbit(text_to_number("-0")));
-    EXPECT_EQ(text_to_number("-0"), 0);
-    EXPECT_EQ(pending(), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(text_to_number(rt, c.text), c.want) << '"' << c.text << '"';
+    EXPECT_FALSE(std::signbit(text_to_number(rt, "-0")));
+    EXPECT_EQ(text_to_number(rt, "-0"), 0);
+    EXPECT_EQ(pending(rt), 0);
 }
 
 // The conversion sees every significant digit: a digit far behind the first ones still decides
@@ -196,14 +197,14 @@ TEST_F(RuntimeTest, TextToNumberFollowsTheScanStates) {
 TEST_F(RuntimeTest, TextToNumberRoundsLongTextsCorrectly) {
     const std::string halfway =
         "1.0000000000000000000542101086242752217003726400434970855712890625";
-    EXPECT_EQ(text_to_number(halfway), 1.0L);  // exactly between 1 and 1 + 2^-63: even
-    EXPECT_EQ(text_to_number(halfway + std::string(300, '0')), 1.0L);
-    EXPECT_EQ(text_to_number(halfway + std::string(300, '0') + "1"), 1.0L + 0x1p-63L);
-    EXPECT_EQ(text_to_number("-" + halfway + std::string(300, '0') + "1"), -1.0L - 0x1p-63L);
-    EXPECT_EQ(text_to_number(std::string(4000, '9')), 1E4000L);
-    EXPECT_EQ(text_to_number("0." + std::string(100000, '0') + "1"), 0);
-    EXPECT_EQ(text_to_number(std::string(100000, '0') + "42"), 42);
-    EXPECT_EQ(text_to_number(std::string(100000, '1') + "E-100000"), 1.0L / 9.0L);
+    EXPECT_EQ(text_to_number(rt, halfway), 1.0L);  // exactly between 1 and 1 + 2^-63: even
+    EXPECT_EQ(text_to_number(rt, halfway + std::string(300, '0')), 1.0L);
+    EXPECT_EQ(text_to_number(rt, halfway + std::string(300, '0') + "1"), 1.0L + 0x1p-63L);
+    EXPECT_EQ(text_to_number(rt, "-" + halfway + std::string(300, '0') + "1"), -1.0L - 0x1p-63L);
+    EXPECT_EQ(text_to_number(rt, std::string(4000, '9')), 1E4000L);
+    EXPECT_EQ(text_to_number(rt, "0." + std::string(100000, '0') + "1"), 0);
+    EXPECT_EQ(text_to_number(rt, std::string(100000, '0') + "42"), 42);
+    EXPECT_EQ(text_to_number(rt, std::string(100000, '1') + "E-100000"), 1.0L / 9.0L);
 }
 
 TEST_F(RuntimeTest, TextToNumberReadsRadixPrefixes) {
@@ -234,9 +235,10 @@ TEST_F(RuntimeTest, TextToNumberReadsRadixPrefixes) {
         {"&O0001777777777777777777777", -1},
         {"&O777777777777777777777", 9223372036854775807.0L},
     };
-    for (const Case& c : cases) EXPECT_EQ(text_to_number(c.text), c.want) << '"' << c.text << '"';
-    EXPECT_EQ(text_to_number("&B" + std::string(64, '1')), -1);
-    EXPECT_EQ(pending(), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(text_to_number(rt, c.text), c.want) << '"' << c.text << '"';
+    EXPECT_EQ(text_to_number(rt, "&B" + std::string(64, '1')), -1);
+    EXPECT_EQ(pending(rt), 0);
 }
 
 TEST_F(RuntimeTest, RadixOverflowIsErrorSix) {
@@ -245,9 +247,9 @@ TEST_F(RuntimeTest, RadixOverflowIsErrorSix) {
         "&O4000000000000000000000", "&O17777777777777777777777", "&B1" + std::string(64, '0'),
     };
     for (const std::string& text : overflowing) {
-        rt().errors.pending_error = 0;
-        EXPECT_EQ(text_to_number(text), 0) << text;
-        EXPECT_EQ(pending(), 6) << text;
+        rt.errors.pending_error = 0;
+        EXPECT_EQ(text_to_number(rt, text), 0) << text;
+        EXPECT_EQ(pending(rt), 6) << text;
     }
 }
 

@@ -38,8 +38,8 @@ void render(std::vector<std::uint8_t>& ref, int row, int col, const std::string&
 
 class TextTest : public testing::Mode12Test {
   protected:
-    std::int32_t pending() { return rt().errors.pending_error.load(); }
-    void clear_error() { rt().errors.pending_error = 0; }
+    std::int32_t pending() { return rt.errors.pending_error.load(); }
+    void clear_error() { rt.errors.pending_error = 0; }
 
     void at(int col, int row) {
         page().cursor_col = static_cast<std::int16_t>(col);
@@ -104,13 +104,13 @@ TEST_F(TextTest, IntroductionPageEndsScrolledByOneRow) {
     const std::span<const RtString> lines = introduction_lines();
     ASSERT_EQ(lines.size(), 29u);
     ASSERT_EQ(lines[4].size(), 51u);
-    clear_screen(0, 0, 0);
-    set_color(15, 0, 0, kColorForeground);
+    clear_screen(rt, 0, 0, 0);
+    set_color(rt, 15, 0, 0, kColorForeground);
     for (const RtString& line : lines) {
         if (line.empty()) {
-            print_line();
+            print_line(rt);
         } else {
-            print_line(Tab{kDialogTextColumn}, line);
+            print_line(rt, Tab{kDialogTextColumn}, line);
         }
     }
     EXPECT_EQ(pending(), 0);
@@ -144,7 +144,7 @@ TEST_F(TextTest, PrintModesPaintForegroundBackgroundOrBoth) {
         page().fg_color = 14;
         page().bg_color = 4;
         at(5, 3);
-        draw_glyph('A');
+        draw_glyph(rt, 'A');
         EXPECT_EQ(col(), 5);  // draw_glyph never moves the cursor
         const std::uint8_t* glyph = glyph_pixels(16, 'A');
         int mismatches = 0;
@@ -165,12 +165,12 @@ TEST_F(TextTest, PrintModesPaintForegroundBackgroundOrBoth) {
 
 TEST_F(TextTest, GlyphColoursAreMaskedAndIgnoreTheViewport) {
     page().fg_color = 0x1E;  // stored as 14
-    page().coord_mode = 1;
+    page().coord_mode = CoordMode::Viewport;
     page().view_x1 = 100;
     page().view_y1 = 100;
     page().view_x2 = 200;
     page().view_y2 = 200;
-    print_text("M", false);
+    print_text(rt, "M", false);
     EXPECT_TRUE(cell_is(1, 1, 'M', 14, 0));
 }
 
@@ -179,7 +179,7 @@ TEST_F(TextTest, EveryByteIsAControlOrAGlyph) {
     for (int code = 0; code < 256; ++code) {
         if (controls.find(static_cast<char>(code)) != std::string::npos) continue;
         at(40, 10);
-        print_text(std::string(1, static_cast<char>(code)), false);
+        print_text(rt, std::string(1, static_cast<char>(code)), false);
         EXPECT_TRUE(cell_is(40, 10, static_cast<std::uint8_t>(code))) << code;
         EXPECT_EQ(col(), 41) << code;
     }
@@ -189,7 +189,7 @@ TEST_F(TextTest, EveryByteIsAControlOrAGlyph) {
     std::iota(all.begin(), all.end(), '\0');
     for (auto [c, r] : {std::pair{1, 1}, std::pair{80, 29}, std::pair{80, 30}, std::pair{40, 1}}) {
         at(c, r);
-        print_text(all, c == 40);
+        print_text(rt, all, c == 40);
         if (all.size() == 256) all.erase(7, 1);  // one bell is enough
         EXPECT_GE(col(), 1);
         EXPECT_LE(col(), 80);
@@ -204,7 +204,7 @@ TEST_F(TextTest, EveryByteIsAControlOrAGlyph) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(TextTest, EightyBytesWithLineBreakAdvanceOneLine) {
-    print_text(std::string(80, 'x'), true);
+    print_text(rt, std::string(80, 'x'), true);
     EXPECT_EQ(row(), 2);
     EXPECT_EQ(col(), 1);
     EXPECT_EQ(page().pending_wrap, 0);
@@ -212,16 +212,16 @@ TEST_F(TextTest, EightyBytesWithLineBreakAdvanceOneLine) {
 }
 
 TEST_F(TextTest, EightyBytesWithoutLineBreakHoldTheCursor) {
-    print_text(std::string(80, 'x'), false);
+    print_text(rt, std::string(80, 'x'), false);
     EXPECT_EQ(row(), 1);
     EXPECT_EQ(col(), 80);
     EXPECT_EQ(page().pending_wrap, 1);
 
-    print_text("", false);  // an empty print without a line break keeps the hold
+    print_text(rt, "", false);  // an empty print without a line break keeps the hold
     EXPECT_EQ(page().pending_wrap, 1);
     EXPECT_EQ(row(), 1);
 
-    print_text("y", false);  // the next non-empty print starts on the next line
+    print_text(rt, "y", false);  // the next non-empty print starts on the next line
     EXPECT_EQ(row(), 2);
     EXPECT_EQ(col(), 2);
     EXPECT_TRUE(cell_is(1, 2, 'y'));
@@ -230,8 +230,8 @@ TEST_F(TextTest, EightyBytesWithoutLineBreakHoldTheCursor) {
 }
 
 TEST_F(TextTest, EmptyLineBreakAfterHeldCursorAdvancesOnlyOneLine) {
-    print_text(std::string(80, 'x'), false);
-    print_text("", true);
+    print_text(rt, std::string(80, 'x'), false);
+    print_text(rt, "", true);
     EXPECT_EQ(row(), 2);
     EXPECT_EQ(col(), 1);
     EXPECT_EQ(page().pending_wrap, 0);
@@ -240,7 +240,7 @@ TEST_F(TextTest, EmptyLineBreakAfterHeldCursorAdvancesOnlyOneLine) {
 TEST_F(TextTest, LongTextWrapsByteByByte) {
     std::string text(85, 'a');
     text[80] = 'b';
-    print_text(text, false);
+    print_text(rt, text, false);
     EXPECT_EQ(row_text(1), std::string(80, 'a'));
     EXPECT_EQ(row_text(2), padded(1, "baaaa"));
     EXPECT_EQ(row(), 2);
@@ -248,16 +248,16 @@ TEST_F(TextTest, LongTextWrapsByteByByte) {
 
     // Ending exactly on column 80 with a line break on row 29 scrolls once, not twice.
     at(41, 29);
-    print_text(std::string(40, 'z'), true);
+    print_text(rt, std::string(40, 'z'), true);
     EXPECT_EQ(row(), 29);
     EXPECT_EQ(row_text(28), padded(41, std::string(40, 'z')));
     EXPECT_EQ(row_text(29), std::string(80, ' '));
 }
 
 TEST_F(TextTest, ClearScreenKeepsTheHeldCursor) {
-    print_text(std::string(80, 'x'), false);
-    clear_screen(0, 0, 0);
-    print_text("q", false);
+    print_text(rt, std::string(80, 'x'), false);
+    clear_screen(rt, 0, 0, 0);
+    print_text(rt, "q", false);
     EXPECT_EQ(row(), 2);
     EXPECT_TRUE(cell_is(1, 2, 'q'));
 }
@@ -273,7 +273,7 @@ TEST_F(TextTest, FitTextBreaksOnlyWhenTheTextWouldPassColumn80) {
                    Case{80, true, 10, 5}, Case{2, false, 79, 5}, Case{2, false, 80, 6}}) {
         at(c.col, 5);
         page().pending_wrap = c.held ? 1 : 0;
-        fit_text(std::string(c.length, 'w'));
+        fit_text(rt, std::string(c.length, 'w'));
         EXPECT_EQ(row(), c.row_after) << c.col << " " << c.length;
         EXPECT_EQ(col(), c.row_after == 5 ? c.col : 1);
     }
@@ -286,9 +286,9 @@ TEST_F(TextTest, FitTextBreaksOnlyWhenTheTextWouldPassColumn80) {
 TEST_F(TextTest, LineBreakOnRow29ScrollsThePrintWindowOnly) {
     fill_pattern();
     const std::vector<std::uint8_t> before = testing::page_bytes(page());
-    set_color(15, 4, 0, kColorForeground | kColorBackground);
+    set_color(rt, 15, 4, 0, kColorForeground | kColorBackground);
     at(10, 29);
-    print_text("", true);
+    print_text(rt, "", true);
     EXPECT_EQ(row(), 29);
     EXPECT_EQ(col(), 1);
     std::vector<std::uint8_t> expected = before;
@@ -298,9 +298,9 @@ TEST_F(TextTest, LineBreakOnRow29ScrollsThePrintWindowOnly) {
 }
 
 TEST_F(TextTest, LineBreakOnRow30ScrollsRows1To29AndLandsOn29) {
-    locate(30, 1, 0, 0, 0, kLocateRow | kLocateColumn);
+    locate(rt, 30, 1, 0, 0, 0, kLocateRow | kLocateColumn);
     fill_pattern();
-    print_text("", true);
+    print_text(rt, "", true);
     EXPECT_EQ(row(), 29);
     EXPECT_EQ(col(), 1);
     // Row 30 is not touched by the scroll.
@@ -311,8 +311,8 @@ TEST_F(TextTest, LineBreakOnRow30ScrollsRows1To29AndLandsOn29) {
 }
 
 TEST_F(TextTest, TextOnRow30WrapsIntoTheWindowAndScrolls) {
-    locate(30, 79, 0, 0, 0, kLocateRow | kLocateColumn);
-    print_text("abc", false);
+    locate(rt, 30, 79, 0, 0, 0, kLocateRow | kLocateColumn);
+    print_text(rt, "abc", false);
     EXPECT_TRUE(cell_is(79, 30, 'a'));
     EXPECT_TRUE(cell_is(80, 30, 'b'));
     EXPECT_TRUE(cell_is(1, 29, 'c'));
@@ -341,7 +341,7 @@ TEST_F(TextTest, CursorControlBytes) {
     const std::vector<std::uint8_t> before = testing::page_bytes(page());
     for (const Case& c : cases) {
         at(c.col, c.row);
-        print_text(std::string(1, c.byte), false);
+        print_text(rt, std::string(1, c.byte), false);
         EXPECT_EQ(col(), c.want_col) << int(c.byte) << " at " << c.col << "," << c.row;
         EXPECT_EQ(row(), c.want_row) << int(c.byte) << " at " << c.col << "," << c.row;
         EXPECT_EQ(page().pending_wrap, 0);
@@ -350,12 +350,12 @@ TEST_F(TextTest, CursorControlBytes) {
 }
 
 TEST_F(TextTest, LineFeedAndCarriageReturnEachBreakOnce) {
-    print_text("a\rb\nc", true);
+    print_text(rt, "a\rb\nc", true);
     EXPECT_TRUE(cell_is(1, 1, 'a'));
     EXPECT_TRUE(cell_is(1, 2, 'b'));
     EXPECT_TRUE(cell_is(1, 3, 'c'));
     EXPECT_EQ(row(), 4);
-    print_text("\r", true);  // its own break, then the line break
+    print_text(rt, "\r", true);  // its own break, then the line break
     EXPECT_EQ(row(), 6);
 }
 
@@ -366,31 +366,31 @@ TEST_F(TextTest, TabMovesToTheColumnAfterAMultipleOfEight) {
     for (Case c : {Case{1, 9}, Case{7, 9}, Case{8, 9}, Case{9, 17}, Case{66, 73}, Case{72, 73}}) {
         fill_pattern();
         at(c.col, 4);
-        print_text("\t", false);
+        print_text(rt, "\t", false);
         EXPECT_EQ(col(), c.want_col) << c.col;
         EXPECT_EQ(row(), 4);
         for (int k = c.col; k < c.want_col; ++k) EXPECT_TRUE(cell_is(k, 4, ' ')) << k;
     }
     // From column 73 on the tab fills to column 80: held when it ends the text, else a wrap.
     at(73, 4);
-    print_text("\t", false);
+    print_text(rt, "\t", false);
     EXPECT_EQ(col(), 80);
     EXPECT_EQ(page().pending_wrap, 1);
     at(75, 4);
-    print_text("\tz", false);
+    print_text(rt, "\tz", false);
     EXPECT_EQ(row(), 5);
     EXPECT_TRUE(cell_is(1, 5, 'z'));
     at(80, 4);
-    print_text("\t", true);  // the wrap is the line break
+    print_text(rt, "\t", true);  // the wrap is the line break
     EXPECT_EQ(row(), 5);
     EXPECT_EQ(col(), 1);
 }
 
 TEST_F(TextTest, FormFeedClearsThePage) {
     fill_pattern();
-    set_color(15, 2, 0, kColorForeground | kColorBackground);
+    set_color(rt, 15, 2, 0, kColorForeground | kColorBackground);
     at(30, 20);
-    print_text("\x0cX", false);
+    print_text(rt, "\x0cX", false);
     EXPECT_TRUE(cell_is(1, 1, 'X', 15, 2));
     EXPECT_EQ(pixel(639, 479), 2);
     EXPECT_EQ(col(), 2);
@@ -401,7 +401,7 @@ TEST_F(TextTest, BellPausesAndPrintsNothing) {
     fill_pattern();
     const std::vector<std::uint8_t> before = testing::page_bytes(page());
     at(12, 7);
-    print_text("\x07", false);
+    print_text(rt, "\x07", false);
     EXPECT_EQ(sleeper.pauses.load(), 1);
     EXPECT_EQ(sleeper.total_ms.load(), 250);
     EXPECT_EQ(col(), 12);
@@ -436,30 +436,30 @@ TEST_F(TextTest, TabToResults) {
     };
     for (const Case& c : cases) {
         at(c.col, 5);
-        EXPECT_EQ(tab_to(c.n), c.result) << c.n << " at " << c.col;
+        EXPECT_EQ(tab_to(rt, c.n), c.result) << c.n << " at " << c.col;
         EXPECT_EQ(pending(), 0);
     }
     // A held cursor counts as column 80.
-    print_text(std::string(80, 'h'), false);
-    EXPECT_EQ(tab_to(10), cr + std::string(9, ' '));
+    print_text(rt, std::string(80, 'h'), false);
+    EXPECT_EQ(tab_to(rt, 10), cr + std::string(9, ' '));
 }
 
 TEST_F(TextTest, TabToOutsideSixteenBitsIsAnOverflow) {
     for (std::int32_t n : {32768, -32769, 2147483647}) {
         clear_error();
         at(5, 5);
-        EXPECT_EQ(tab_to(n), "");
+        EXPECT_EQ(tab_to(rt, n), "");
         EXPECT_EQ(pending(), 6) << n;
         EXPECT_EQ(col(), 5);
     }
     // While an error is pending: an empty result and the first error kept.
-    EXPECT_EQ(tab_to(10), "");
+    EXPECT_EQ(tab_to(rt, 10), "");
     EXPECT_EQ(pending(), 6);
 }
 
 TEST_F(TextTest, TabItemThatDoesNotFitGivesOneEmptyLine) {
     at(75, 5);
-    print_items(Tab{10});
+    print_items(rt, Tab{10});
     EXPECT_EQ(row(), 7);
     EXPECT_EQ(col(), 10);
 }
@@ -485,7 +485,7 @@ TEST_F(TextTest, LocateChecksEveryArgumentBeforeChangingAnything) {
         clear_error();
         at(7, 8);
         page().pending_wrap = 1;
-        locate(c.row, c.col, c.visible, c.first, c.last, c.passed);
+        locate(rt, c.row, c.col, c.visible, c.first, c.last, c.passed);
         EXPECT_EQ(pending(), 5) << c.row << "," << c.col << " passed " << c.passed;
         EXPECT_EQ(row(), 8);
         EXPECT_EQ(col(), 7);
@@ -493,39 +493,39 @@ TEST_F(TextTest, LocateChecksEveryArgumentBeforeChangingAnything) {
         EXPECT_EQ(page().cursor_visible, 0);
     }
     clear_error();
-    locate(30, 80, 1, 4, 31, kAt | kLocateCursorVisible | kLocateFirstLine | kLocateLastLine);
+    locate(rt, 30, 80, 1, 4, 31, kAt | kLocateCursorVisible | kLocateFirstLine | kLocateLastLine);
     EXPECT_EQ(pending(), 0);
     EXPECT_EQ(row(), 30);
     EXPECT_EQ(col(), 80);
     EXPECT_EQ(page().cursor_visible, 1);
     EXPECT_EQ(page().cursor_first_line, 4);
     EXPECT_EQ(page().cursor_last_line, 31);
-    locate(12, 0, 0, 0, 0, kLocateRow);  // the row alone keeps the column
+    locate(rt, 12, 0, 0, 0, 0, kLocateRow);  // the row alone keeps the column
     EXPECT_EQ(row(), 12);
     EXPECT_EQ(col(), 80);
-    locate(0, 3, 0, 0, 0, kLocateColumn);  // and the column alone the row
+    locate(rt, 0, 3, 0, 0, 0, kLocateColumn);  // and the column alone the row
     EXPECT_EQ(row(), 12);
     EXPECT_EQ(col(), 3);
 
-    raise_error(6);
-    locate(2, 2, 0, 0, 0, kLocateRow | kLocateColumn);
+    raise_error(rt, 6);
+    locate(rt, 2, 2, 0, 0, 0, kLocateRow | kLocateColumn);
     EXPECT_EQ(row(), 12);
     EXPECT_EQ(pending(), 6);
 }
 
 TEST_F(TextTest, LocateReleasesAHeldCursor) {
-    print_text(std::string(80, 'x'), false);
-    locate(5, 80, 0, 0, 0, kLocateRow | kLocateColumn);
-    print_text("k", false);
+    print_text(rt, std::string(80, 'x'), false);
+    locate(rt, 5, 80, 0, 0, 0, kLocateRow | kLocateColumn);
+    print_text(rt, "k", false);
     EXPECT_TRUE(cell_is(80, 5, 'k'));
     EXPECT_EQ(page().pending_wrap, 1);  // held again after writing into column 80
 
     // Without row and column the hold becomes 2, which still breaks before the next print.
-    locate(0, 0, 0, 0, 0, 0);
+    locate(rt, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(page().pending_wrap, 2);
-    print_text("m", false);
+    print_text(rt, "m", false);
     EXPECT_TRUE(cell_is(1, 6, 'm'));
-    locate(0, 0, 0, 0, 0, 0);
+    locate(rt, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(page().pending_wrap, 0);
 }
 
@@ -539,7 +539,8 @@ TEST_F(TextTest, CorePrintsOnlyOnThePageItIsGiven) {
     other->cursor_col = 75;
     // "abcdef" fills the row to column 80 and wraps, the line break scrolls the print window
     // again, fit_text finds no room for 50 bytes after column 40, new_line scrolls once more.
-    print_text(*other, "abcdefgh", true, runtime_bell());
+    RuntimeBell bell(rt);
+    print_text(*other, "abcdefgh", true, bell);
     other->cursor_col = 40;
     fit_text(*other, std::string(50, 'x'));
     new_line(*other);
@@ -564,14 +565,14 @@ TEST_F(TextTest, CorePrintsOnlyOnThePageItIsGiven) {
 
 TEST_F(RuntimeTest, CharacterPageGetsCodeAndAttributeCells) {
     // Before the first mode switch the write page is the 80 x 25 character page.
-    create_text_mode_page();
-    ScreenImage& text_page = *rt().pages.write_page;
+    create_text_mode_page(rt);
+    ScreenImage& text_page = *rt.pages.write_page;
     text_page.cursor_row = 24;
-    print_text("AB", false);
+    print_text(rt, "AB", false);
     EXPECT_EQ(text_page.pixels[(23 * 80 + 0) * 2], 'A');
     EXPECT_EQ(text_page.pixels[(23 * 80 + 1) * 2 + 1], 0x07);  // colour 7 on 0
     // 78 bytes fill row 24, two wrap onto a scrolled-in row, the line break scrolls again.
-    print_text(std::string(80, 'c'), true);
+    print_text(rt, std::string(80, 'c'), true);
     EXPECT_EQ(text_page.cursor_row, 24);
     EXPECT_EQ(text_page.cursor_col, 1);
     EXPECT_EQ(text_page.pixels[(21 * 80 + 0) * 2], 'A');
@@ -587,11 +588,11 @@ TEST_F(RuntimeTest, CharacterPageGetsCodeAndAttributeCells) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(TextTest, PrintLineWithTabTextAndNumbers) {
-    print_line(Tab{10}, "Jour JJ ("_cp437, 3.0f, ")"_cp437);
-    print_line(7.0f, -500.0f, 0.5f);
-    print_items("Ann"_cp437, "ée"_cp437);  // continues the line
-    print_items(2024.0f);
-    print_line();
+    print_line(rt, Tab{10}, "Jour JJ ("_cp437, 3.0f, ")"_cp437);
+    print_line(rt, 7.0f, -500.0f, 0.5f);
+    print_items(rt, "Ann"_cp437, "ée"_cp437);  // continues the line
+    print_items(rt, 2024.0f);
+    print_line(rt);
     EXPECT_EQ(row_text(1), padded(10, "Jour JJ ( 3 )"));
     EXPECT_EQ(row_text(2), padded(1, " 7 -500  .5 "));
     EXPECT_EQ(row_text(3), padded(1,
@@ -603,17 +604,17 @@ TEST_F(TextTest, PrintLineWithTabTextAndNumbers) {
 
 TEST_F(TextTest, PrintItemsMoveToTheNextLineWhenTheyDoNotFit) {
     at(75, 3);
-    print_items("123456");  // ends exactly on column 80: fits, and holds the cursor
+    print_items(rt, "123456");  // ends exactly on column 80: fits, and holds the cursor
     EXPECT_EQ(row(), 3);
     EXPECT_EQ(page().pending_wrap, 1);
     at(75, 3);
-    print_items("1234567");
+    print_items(rt, "1234567");
     EXPECT_EQ(row_text(4), padded(1, "1234567"));
 }
 
 TEST_F(TextTest, PendingErrorSkipsTheRestOfTheStatement) {
-    raise_error(5);
-    print_line(Tab{10}, "never", 1.0f);
+    raise_error(rt, 5);
+    print_line(rt, Tab{10}, "never", 1.0f);
     EXPECT_EQ(row_text(1), std::string(80, ' '));
     EXPECT_EQ(row(), 1);
     EXPECT_EQ(col(), 1);
@@ -621,15 +622,15 @@ TEST_F(TextTest, PendingErrorSkipsTheRestOfTheStatement) {
 }
 
 TEST_F(TextTest, FormattedStatementsPrintWithoutFitting) {
-    print_formatted("##"_cp437, 12.0f, false);
-    print_text(".", false);
-    print_formatted("##"_cp437, 5.0f, true);
+    print_formatted(rt, "##"_cp437, 12.0f, false);
+    print_text(rt, ".", false);
+    print_formatted(rt, "##"_cp437, 5.0f, true);
     EXPECT_EQ(row_text(1), padded(1, "12. 5"));
     EXPECT_EQ(row(), 2);
 
     // Output reaching column 80 wraps byte by byte, never as a whole.
     at(78, 4);
-    print_formatted(RtString("####"), 1234.0, false);
+    print_formatted(rt, RtString("####"), 1234.0, false);
     EXPECT_TRUE(cell_is(78, 4, '1'));
     EXPECT_TRUE(cell_is(80, 4, '3'));
     EXPECT_TRUE(cell_is(1, 5, '4'));
@@ -637,20 +638,20 @@ TEST_F(TextTest, FormattedStatementsPrintWithoutFitting) {
 
 TEST_F(TextTest, FormattedStatementPrintsWhatWasProducedBeforeAnError) {
     at(1, 3);
-    print_formatted(RtString("ab&"), 1.0f, true);
+    print_formatted(rt, RtString("ab&"), 1.0f, true);
     EXPECT_EQ(pending(), 13);
     EXPECT_EQ(row_text(3), padded(1, "ab"));
     EXPECT_EQ(row(), 3);  // no line break
     EXPECT_EQ(col(), 3);
 
     clear_error();
-    print_formatted(RtString("xyz"), 1.0, true);
+    print_formatted(rt, RtString("xyz"), 1.0, true);
     EXPECT_EQ(pending(), 5);
     EXPECT_EQ(row_text(3), padded(1, "abxyz"));
     EXPECT_EQ(row(), 3);
 
     // An error pending before the statement: nothing is printed and it stays.
-    print_formatted(RtString("##"), 1.0f, true);
+    print_formatted(rt, RtString("##"), 1.0f, true);
     EXPECT_EQ(row_text(3), padded(1, "abxyz"));
     EXPECT_EQ(row(), 3);
     EXPECT_EQ(pending(), 5);

@@ -51,19 +51,19 @@ class SteppingClock final : public Clock {
 
 class TimeTest : public RuntimeTest {
   protected:
-    void use(Clock& c) { rt().clock = &c; }
+    void use(Clock& c) { rt.clock = &c; }
     std::uint32_t tick_bytes() {
-        const auto& mem = rt().low_memory;
+        const auto& mem = rt.low_memory;
         return mem[lowmem::kTickCount] | mem[lowmem::kTickCount + 1] << 8 |
                mem[lowmem::kTickCount + 2] << 16;
     }
     // Time base at `start_ms_of_day`, read `elapsed_ms` later.
     std::uint32_t ticks_after(std::uint32_t start_clock, std::uint32_t start_ms_of_day,
                               std::uint32_t elapsed_ms) {
-        rt().time.start_clock = start_clock;
-        rt().time.start_ms_of_day = start_ms_of_day;
+        rt.time.start_clock = start_clock;
+        rt.time.start_ms_of_day = start_ms_of_day;
         clock.ms = start_clock + elapsed_ms;
-        update_tick_count();
+        update_tick_count(rt);
         return tick_bytes();
     }
 };
@@ -75,10 +75,10 @@ TEST_F(TimeTest, TimeBaseStartsOnTheNextWholeSecond) {
     stepping.ms = 100;
     stepping.ms_at_next_second = 740;
     use(stepping);
-    establish_time_base();
+    establish_time_base(rt);
     EXPECT_EQ(stepping.calendar_reads, 5);  // kept reading until the second changed
-    EXPECT_EQ(rt().time.start_clock, 740u);
-    EXPECT_EQ(rt().time.start_ms_of_day, (7u * 3600 + 30 * 60) * 1000);
+    EXPECT_EQ(rt.time.start_clock, 740u);
+    EXPECT_EQ(rt.time.start_ms_of_day, (7u * 3600 + 30 * 60) * 1000);
 }
 
 // A calendar that only moves on while the caller sleeps: sleep_until_second wakes early
@@ -121,13 +121,13 @@ TEST_F(TimeTest, TimeBaseSleepsUntilTheBoundaryInsteadOfReadingTheCalendarRoundA
         sleeping.ms = 20;
         sleeping.ms_at_next_second = 985;
         use(sleeping);
-        establish_time_base();
+        establish_time_base(rt);
         // One read before and one after each sleep, every sleep aimed at the same boundary.
         const std::vector<std::int64_t> boundary(early_wakes + 1, utc(2026, 3, 18, 7, 30, 0));
         EXPECT_EQ(sleeping.sleeps, boundary);
         EXPECT_EQ(sleeping.calendar_reads, early_wakes + 2);
-        EXPECT_EQ(rt().time.start_clock, 985u);
-        EXPECT_EQ(rt().time.start_ms_of_day, (7u * 3600 + 30 * 60) * 1000);
+        EXPECT_EQ(rt.time.start_clock, 985u);
+        EXPECT_EQ(rt.time.start_ms_of_day, (7u * 3600 + 30 * 60) * 1000);
     }
 }
 
@@ -147,24 +147,24 @@ TEST_F(TimeTest, WithoutCalendarTheTimeBaseStartsAtOnceFromLocalTimeZero) {
     stepping.zone_seconds = 3600;  // local time 0 is 01:00:00
     stepping.ms = 55;
     use(stepping);
-    establish_time_base();
-    EXPECT_EQ(rt().time.start_clock, 55u);
-    EXPECT_EQ(rt().time.start_ms_of_day, 3600u * 1000);
+    establish_time_base(rt);
+    EXPECT_EQ(rt.time.start_clock, 55u);
+    EXPECT_EQ(rt.time.start_ms_of_day, 3600u * 1000);
 
     stepping.local_time_works = false;
-    rt().time.start_ms_of_day = 1;
-    establish_time_base();
-    EXPECT_EQ(rt().time.start_ms_of_day, 0u);
+    rt.time.start_ms_of_day = 1;
+    establish_time_base(rt);
+    EXPECT_EQ(rt.time.start_ms_of_day, 0u);
 }
 
 TEST_F(TimeTest, TickCountIsStoredLittleEndianInLowMemory) {
-    rt().low_memory[lowmem::kTickCount + 3] = 0;
+    rt.low_memory[lowmem::kTickCount + 3] = 0;
     // Started at 07:30:00, read 10 s later: 27,010,000 ms * 0.0182 = 491,582 = 0x07803E.
     EXPECT_EQ(ticks_after(5000, 27000000, 10000), 491582u);
-    EXPECT_EQ(rt().low_memory[lowmem::kTickCount], 0x3E);
-    EXPECT_EQ(rt().low_memory[lowmem::kTickCount + 1], 0x80);
-    EXPECT_EQ(rt().low_memory[lowmem::kTickCount + 2], 0x07);
-    EXPECT_EQ(rt().low_memory[lowmem::kTickCount + 3], 0);  // the high byte stays 0
+    EXPECT_EQ(rt.low_memory[lowmem::kTickCount], 0x3E);
+    EXPECT_EQ(rt.low_memory[lowmem::kTickCount + 1], 0x80);
+    EXPECT_EQ(rt.low_memory[lowmem::kTickCount + 2], 0x07);
+    EXPECT_EQ(rt.low_memory[lowmem::kTickCount + 3], 0);  // the high byte stays 0
     EXPECT_EQ(ticks_after(0, 0, 0), 0u);
     EXPECT_EQ(ticks_after(0, 0, 1000), 18u);  // 18.2 truncated
 }
@@ -191,28 +191,28 @@ TEST_F(TimeTest, DateTextIsMonthDayYearWithLeadingZeros) {
     };
     for (const Case& c : cases) {
         clock.calendar = c.t;
-        EXPECT_EQ(date_text(), c.want);
+        EXPECT_EQ(date_text(rt), c.want);
     }
-    EXPECT_EQ(rt().errors.pending_error.load(), 0);
+    EXPECT_EQ(rt.errors.pending_error.load(), 0);
 }
 
 TEST_F(TimeTest, DateTextWithoutCalendarIsErrorFiveAndEmpty) {
     clock.calendar = -1;
-    EXPECT_EQ(date_text(), "");
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
+    EXPECT_EQ(date_text(rt), "");
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
 
-    rt().errors.pending_error = 0;
+    rt.errors.pending_error = 0;
     clock.calendar = utc(2027, 1, 1, 0, 0, 0);
     clock.local_time_works = false;
-    EXPECT_EQ(date_text(), "");
-    EXPECT_EQ(rt().errors.pending_error.load(), 5);
+    EXPECT_EQ(date_text(rt), "");
+    EXPECT_EQ(rt.errors.pending_error.load(), 5);
 }
 
 TEST_F(TimeTest, DateTextWorksWhileAnErrorIsPending) {
-    raise_error(9);
+    raise_error(rt, 9);
     clock.calendar = utc(2027, 1, 1, 0, 0, 0);
-    EXPECT_EQ(date_text(), "01-01-2027");
-    EXPECT_EQ(rt().errors.pending_error.load(), 9);
+    EXPECT_EQ(date_text(rt), "01-01-2027");
+    EXPECT_EQ(rt.errors.pending_error.load(), 9);
 }
 
 }  // namespace
