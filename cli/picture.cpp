@@ -28,8 +28,9 @@ namespace {
 // thousand half-hour steps at most between two eclipses). A run that takes longer than this for
 // one prompt will not get there: an epoch whose step no longer moves the clock runs forever.
 constexpr std::chrono::seconds kPromptDeadline{60 * kBuildSlowdown};
-// The shutdown takes a few polling periods of the runtime's threads.
-constexpr std::chrono::seconds kStopDeadline{30};
+// The shutdown takes a few polling periods of the runtime's threads; a sanitizer build on a
+// loaded machine stretches them like the prompts.
+constexpr std::chrono::seconds kStopDeadline{30 * kBuildSlowdown};
 // Each stop is a prompt the command answers, about ten milliseconds apiece; a thousand stops
 // are decades of eclipses.
 constexpr int kMostStops = 1000;
