@@ -1,5 +1,11 @@
 // ulmclock-cli eclipses: the stops that the clock's animation makes at eclipses, listed from a
 // start epoch, one row per stop or one per eclipse, as a table, CSV or JSON.
+//
+// The list is written as it is found: the scanner yields one stop at a time and each row goes
+// out at once, so the first row comes within milliseconds and the memory stays the same however
+// long the list runs (the table has fixed column widths, the JSON array is written piece by
+// piece).
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -8,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +28,7 @@ namespace ulm::cli {
 
 namespace {
 
-// Years the command takes: a little inside what the clock can count (kCatalogueDayLimit).
-constexpr double kFirstYear = -20000;
-constexpr double kLastYear = 20000;
-// Without --to or --count: about five eclipses.
+// Without --to or --count: twenty rows.
 constexpr std::int64_t kDefaultCount = 20;
 
 struct EclipsesOptions {
@@ -48,14 +52,10 @@ EpochText today() {
     epoch.day = str_mid(rt, date, 4, 2, true);
     epoch.time = "";
     epoch.year_value = static_cast<double>(text_to_number(rt, epoch.year));
+    epoch.month_value = static_cast<int>(text_to_number(rt, epoch.month));
+    epoch.day_value = static_cast<int>(text_to_number(rt, epoch.day));
+    epoch.minute_of_day = 13 * 60;
     return epoch;
-}
-
-double checked_day_count(const EpochText& epoch, const std::string& text) {
-    if (epoch.year_value < kFirstYear || epoch.year_value > kLastYear) {
-        throw UsageError{"bad epoch '" + text + "': the year must be -20000 to 20000"};
-    }
-    return epoch_day_count(epoch);
 }
 
 std::string number_text(double value) {
@@ -98,25 +98,44 @@ struct StopTexts {
     std::string step, day_count, dial_date, dial_time, date, time;
 };
 
-StopTexts stop_texts(Runtime& rt, const EclipseStop& stop) {
+// The calendar date and time that the dial shows for a stop, as minutes (epoch_minutes' count):
+// what --to and the end of the years are compared with.
+struct ShownInstant {
     ClockState state;
-    state.day_count = stop.day_count;
-    dial_date_and_time(state);
+    DialTime time;
+    std::int64_t minutes = 0;
+};
+
+ShownInstant shown_instant(double day_count) {
+    ShownInstant shown;
+    shown.state.day_count = day_count;
+    dial_date_and_time(shown.state);
+    shown.time = dial_time(shown.state.day_fraction);
+    shown.minutes = calendar_minutes(
+        static_cast<std::int64_t>(shown.state.year), static_cast<int>(shown.state.month),
+        static_cast<int>(shown.state.day),
+        static_cast<int>(shown.time.hours) * 60 + static_cast<int>(shown.time.minutes));
+    return shown;
+}
+
+StopTexts stop_texts(Runtime& rt, const EclipseStop& stop) {
+    const ShownInstant shown = shown_instant(stop.day_count);
     StopTexts t;
     t.step = std::to_string(stop.step);
     t.day_count = number_text(stop.day_count);
-    t.dial_date = dial_date_text(rt, state.day, state.month, state.year);
-    t.dial_time = dial_time_text(rt, state.day_fraction);
-    // The dial's own date and time, written the usual way; ' 24: 0' stays 24:00.
-    const auto year = static_cast<long long>(state.year);
-    const DialTime time = dial_time(state.day_fraction);
+    t.dial_date = utf8_of(dial_date_text(rt, shown.state.day, shown.state.month, shown.state.year));
+    t.dial_time = dial_time_text(rt, shown.state.day_fraction);
+    // The same instant written the ISO way: the dial's 24:00 is the next day at 00:00.
+    const CivilDate date = civil_from_days(shown.minutes / 1440 - (shown.minutes % 1440 < 0));
+    const std::int64_t minute =
+        shown.minutes - days_from_civil(date.year, date.month, date.day) * 1440;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s%04lld-%02d-%02d", year < 0 ? "-" : "",
-                  year < 0 ? -year : year, static_cast<int>(state.month),
-                  static_cast<int>(state.day));
+    std::snprintf(buffer, sizeof buffer, "%s%04lld-%02d-%02d", date.year < 0 ? "-" : "",
+                  static_cast<long long>(date.year < 0 ? -date.year : date.year), date.month,
+                  date.day);
     t.date = buffer;
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(time.hours),
-                  static_cast<int>(time.minutes));
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(minute / 60),
+                  static_cast<int>(minute % 60));
     t.time = buffer;
     return t;
 }
@@ -236,109 +255,207 @@ std::size_t columns_of(const std::string& text) {
     return n;
 }
 
-void write_csv(Output& out, const std::vector<Row>& rows, const Row& header) {
-    std::string line;
-    for (const Field& f : header) line += (line.empty() ? "" : ",") + std::string(f.name);
-    if (!out.put(line + "\n")) return;
-    for (const Row& row : rows) {
-        line.clear();
-        for (std::size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + csv_field(row[i]);
-        if (!out.put(line + "\n")) return;
-    }
-}
-
-void write_json(Output& out, const std::vector<Row>& rows) {
-    if (!out.put("[")) return;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string line = r ? ",\n {" : "\n {";
-        for (std::size_t i = 0; i < rows[r].size(); ++i) {
-            const Field& f = rows[r][i];
-            line += (i ? ", " : "") + json_string(f.name) + ": " +
-                    (f.number ? f.text : json_string(f.text));
-        }
-        if (!out.put(line + "}")) return;
-    }
-    out.put(rows.empty() ? "]\n" : "\n]\n");
-}
-
-void write_table(Output& out, const std::vector<Row>& rows, const Row& header) {
-    std::vector<std::size_t> widths;
-    std::vector<bool> shown;
-    for (const Field& f : header) {
-        widths.push_back(columns_of(f.name));
-        shown.push_back(table_shows(f.name) || header.front().name == std::string("step"));
-    }
-    for (const Row& row : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            widths[i] = std::max(widths[i], columns_of(row[i].text));
+// The table's columns have fixed widths, wide enough for every row of the years the list covers
+// (step numbers of nine digits, dates like -20000-12-31, the dial's widened years): a row can be
+// written before the next one is known. The last column is not padded.
+std::size_t table_width(const std::string_view name) {
+    struct Width {
+        std::string_view suffix;
+        std::size_t width;
+    };
+    static constexpr Width kWidths[] = {
+        {"step", 10}, {"day_count", 19}, {"dial_date", 12}, {"dial_time", 6}, {"date", 12},
+        {"time", 5},  {"kind", 14},      {"family", 6},     {"stops", 5},     {"line1", 22},
+    };
+    for (const Width& w : kWidths) {
+        if (name.size() >= w.suffix.size() &&
+            name.substr(name.size() - w.suffix.size()) == w.suffix &&
+            (name.size() == w.suffix.size() || name[name.size() - w.suffix.size() - 1] == '_')) {
+            return std::max(w.width, name.size());
         }
     }
-    auto line_of = [&](const Row& row, bool is_header) {
+    return 0;
+}
+
+// Writes the rows of one listing in its format, one at a time. False from row() once the reader
+// has gone.
+class RowWriter {
+  public:
+    RowWriter(Output& out, const std::string& format, const Row& header)
+        : out_(out), format_(format), header_(header) {
+        for (const Field& f : header) {
+            shown_.push_back(table_shows(f.name) || header.front().name == std::string("step"));
+        }
+    }
+
+    bool begin() {
+        if (format_ == "json") return out_.put("[");
+        if (format_ == "csv") {
+            std::string line;
+            for (const Field& f : header_) line += (line.empty() ? "" : ",") + std::string(f.name);
+            return out_.put(line + "\n");
+        }
+        return out_.put(table_line(header_, true));
+    }
+
+    bool row(const Row& row) {
         std::string line;
+        if (format_ == "json") {
+            line = rows_ ? ",\n {" : "\n {";
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const Field& f = row[i];
+                line += (i ? ", " : "") + json_string(f.name) + ": " +
+                        (f.number ? f.text : json_string(f.text));
+            }
+            line += "}";
+        } else if (format_ == "csv") {
+            for (std::size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + csv_field(row[i]);
+            line += "\n";
+        } else {
+            line = table_line(row, false);
+        }
+        ++rows_;
+        return out_.put(line);
+    }
+
+    void end() {
+        if (format_ == "json") out_.put(rows_ ? "\n]\n" : "]\n");
+        out_.finish();
+    }
+
+  private:
+    std::string table_line(const Row& row, bool is_header) const {
+        std::string line;
+        std::size_t last_shown = 0;
         for (std::size_t i = 0; i < row.size(); ++i) {
-            if (!shown[i]) continue;
+            if (shown_[i]) last_shown = i;
+        }
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (!shown_[i]) continue;
             const std::string text = is_header ? row[i].name : row[i].text;
-            const std::string pad(widths[i] - columns_of(text), ' ');
+            const std::size_t width = i == last_shown ? 0 : table_width(row[i].name);
+            const std::size_t columns = columns_of(text);
+            const std::string pad(width > columns ? width - columns : 0, ' ');
             if (!line.empty()) line += "  ";
             line += row[i].number ? pad + text : text + pad;
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         return line + "\n";
-    };
-    if (!out.put(line_of(header, true))) return;
-    for (const Row& row : rows) {
-        if (!out.put(line_of(row, false))) return;
     }
-}
+
+    Output& out_;
+    std::string format_;
+    Row header_;
+    std::vector<bool> shown_;
+    std::int64_t rows_ = 0;
+};
 
 void run_eclipses(const EclipsesOptions& options) {
-    const EpochText from = options.from.empty() ? today() : parse_epoch(options.from);
-    const double start = checked_day_count(from, options.from);
+    const EpochText from = options.from.empty() ? today() : parse_epoch(options.from, kListYears);
+    const bool forward = !options.backward;
+    // The rows a list may reach: the dates of the years the command takes, the last one's
+    // 24:00 included.
+    const std::int64_t first_minute =
+        calendar_minutes(static_cast<std::int64_t>(kListYears.first), 1, 1, 0);
+    const std::int64_t last_minute =
+        calendar_minutes(static_cast<std::int64_t>(kListYears.last), 12, 31, 24 * 60);
+
+    std::optional<std::int64_t> to_minute;
+    if (!options.to.empty()) {
+        to_minute = epoch_minutes(parse_epoch(options.to, kListYears));
+        const std::int64_t from_minute = epoch_minutes(from);
+        if (forward ? *to_minute < from_minute : *to_minute > from_minute) {
+            throw UsageError{"--to " + quoted_text(options.to) + " lies " +
+                             (forward ? "before" : "after") + " --from" +
+                             (forward ? "" : " (backward lists run into the past)")};
+        }
+    }
+    // --count counts rows: stops, or eclipses with --events. Without --to a list has an end.
+    const std::int64_t limit = options.count != 0 ? options.count : (to_minute ? 0 : kDefaultCount);
 
     CatalogueScan scan;
-    scan.start_day_count = start;
-    scan.step_hours = options.backward ? -0.5f : 0.5f;
-    scan.end_day_count = options.backward ? -std::numeric_limits<double>::infinity()
-                                          : std::numeric_limits<double>::infinity();
-    if (!options.to.empty()) {
-        const double end = checked_day_count(parse_epoch(options.to), options.to);
-        if (options.backward ? end > start : end < start) {
-            throw UsageError{"--to '" + options.to + "' lies " +
-                             (options.backward ? "after" : "before") + " --from" +
-                             (options.backward ? " (backward lists run into the past)" : "")};
-        }
-        scan.end_day_count = end;
-    } else {
-        scan.max_stops = kDefaultCount;
-    }
-    if (options.count != 0) scan.max_stops = options.count;
+    scan.start_day_count = epoch_day_count(from);
+    scan.step_hours = forward ? 0.5f : -0.5f;
+    scan.end_day_count = forward ? std::numeric_limits<double>::infinity()
+                                 : -std::numeric_limits<double>::infinity();
+    EclipseScanner scanner(scan);
 
     // A reader that goes away (| head) ends the listing without a word.
     std::signal(SIGPIPE, SIG_IGN);
     Output out;
-    const std::vector<EclipseStop> stops = eclipse_stops(scan);
     // The dial's texts come from the clock's own formatting statements, on a runtime of the
     // command's: no program runs, nothing is drawn.
     Runtime rt;
-    std::vector<Row> rows;
-    Row header;
-    if (options.events) {
-        for (const EclipseEvent& event : eclipse_events(stops))
-            rows.push_back(event_row(rt, event));
-        header =
-            event_row(rt, EclipseEvent{EclipseFamily::Solar, EclipseKind::SolarTotal, 1, {}, {}});
-    } else {
-        for (const EclipseStop& stop : stops) rows.push_back(stop_row(rt, stop));
-        header = stop_row(rt, EclipseStop{1, 0, EclipseKind::SolarTotal});
+    const Row header =
+        options.events
+            ? event_row(rt, EclipseEvent{EclipseFamily::Solar, EclipseKind::SolarTotal, 1, {}, {}})
+            : stop_row(rt, EclipseStop{1, 0, EclipseKind::SolarTotal});
+    RowWriter writer(out, options.format, header);
+    if (!writer.begin()) return;
+
+    std::int64_t rows = 0;
+    bool out_of_years = false;
+    EclipseGrouper grouper;
+    auto write_event = [&](const std::optional<EclipseEvent>& event) {
+        if (!event) return true;
+        ++rows;
+        return writer.row(event_row(rt, *event));
+    };
+    // The last eclipse wanted is whole once the scan is more than a day past its last stop:
+    // the scan need not look for the next one.
+    bool end_moved = false;
+    auto end_last_eclipse = [&](const EclipseStop& last) {
+        if (limit == 0 || rows + 1 != limit) return;
+        scanner.end_at(last.day_count + (forward ? 1.0 : -1.0));
+        end_moved = true;
+    };
+    for (;;) {
+        const std::optional<EclipseStop> stop = scanner.next();
+        if (!stop) {
+            // Unless moved, the scan ends only where the clock stops counting, beyond the years.
+            out_of_years = !end_moved;
+            break;
+        }
+        const std::int64_t shown = shown_instant(stop->day_count).minutes;
+        const bool past_years = forward ? shown > last_minute : shown < first_minute;
+        const bool past_to = to_minute && (forward ? shown > *to_minute : shown < *to_minute);
+        if (options.events) {
+            // An eclipse whose first stop is in range is listed whole, past --to if need be.
+            if (!past_years && grouper.joins(*stop)) {
+                grouper.add(*stop);
+                end_last_eclipse(*stop);
+                continue;
+            }
+            if (!write_event(grouper.finish())) return;
+            if (limit && rows == limit) break;
+            if (past_to) break;
+            if (past_years) {
+                out_of_years = true;
+                break;
+            }
+            grouper.add(*stop);
+            end_last_eclipse(*stop);
+        } else {
+            if (past_to) break;
+            if (past_years) {
+                out_of_years = true;
+                break;
+            }
+            ++rows;
+            if (!writer.row(stop_row(rt, *stop))) return;
+            if (limit && rows == limit) break;
+        }
     }
-    if (options.format == "csv") {
-        write_csv(out, rows, header);
-    } else if (options.format == "json") {
-        write_json(out, rows);
-    } else {
-        write_table(out, rows, header);
+    if (!write_event(grouper.finish())) return;
+    writer.end();
+    if (out_of_years && limit && rows < limit) {
+        std::fprintf(
+            stderr,
+            "ulmclock-cli: the list ends at the %s of the years it covers (%s) after "
+            "%lld %s\n",
+            forward ? "end" : "start", kListYears.described.c_str(), static_cast<long long>(rows),
+            options.events ? (rows == 1 ? "eclipse" : "eclipses") : (rows == 1 ? "stop" : "stops"));
     }
-    out.finish();
 }
 
 }  // namespace
@@ -349,7 +466,7 @@ double epoch_day_count(const EpochText& epoch) {
     double hour = 13;
     const TimeAnswer read = read_time_answer(rt, epoch.time, hour);
     if (read != TimeAnswer::Accepted && read != TimeAnswer::Empty) {
-        throw UsageError{"bad time '" + epoch.time + "'"};
+        throw UsageError{"bad time " + quoted_text(epoch.time)};
     }
     // The numeric prompts deliver single-precision numbers; the year as it stands, 0 included.
     ClockState state;
@@ -364,25 +481,38 @@ void register_eclipses(CLI::App& app) {
     auto options = std::make_shared<EclipsesOptions>();
     CLI::App* command = app.add_subcommand(
         "eclipses", "List the eclipse stops of the clock's animation from a start epoch.");
-    command->add_option("--from", options->from,
-                        "Start epoch 'Y-M-D HH:MM', Greenwich time, astronomical year (0 is 1 BC, "
-                        "-1 is 2 BC); 'Y-M-D' alone means 13:00. Default: today at 13:00.");
-    CLI::Option* to =
-        command->add_option("--to", options->to, "List the stops up to this epoch (inclusive).");
+    CLI::Option* from = command->add_option(
+        "--from", options->from,
+        "Start epoch 'Y-M-D HH:MM', Greenwich time, astronomical year (0 is 1 BC, -1 is 2 BC), "
+        "years " +
+            kListYears.described +
+            "; 'Y-M-D' alone means 13:00; minutes past 59 count on (23:60 is 24:00). Default: "
+            "today at 13:00.");
+    CLI::Option* to = command->add_option(
+        "--to", options->to,
+        "List up to this epoch: the rows whose printed date and time are not past it.");
     CLI::Option* count =
-        command->add_option("--count", options->count, "List this many stops (default 20).");
+        command->add_option("--count", options->count,
+                            "List this many rows: stops, or eclipses with --events "
+                            "(default 20).");
     to->excludes(count);
     command->add_flag("--backward", options->backward,
                       "Step into the past, as the animation's answer '-' does.");
-    command->add_option("--format", options->format, "text (default), csv or json.")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
+    CLI::Option* format =
+        command->add_option("--format", options->format, "text (default), csv or json.")
+            ->check(CLI::IsMember({"text", "csv", "json"}));
     command->add_flag("--events", options->events,
-                      "One row per eclipse (consecutive stops of one family within a day).");
+                      "One row per eclipse (consecutive stops of one family within a day), "
+                      "always whole.");
     command->footer(
         "A stop row: step (1 = half an hour after the start), day_count, dial_date and dial_time "
-        "as the dial prints them, date and time (YYYY-MM-DD HH:MM), kind, and the two status "
-        "lines.\n");
-    command->callback([options, count] {
+        "as the dial prints them, date and time (YYYY-MM-DD HH:MM; the dial's 24:00 is the next "
+        "day's 00:00), kind, and the two status lines. A list ends at the end of the years "
+        "-20000 to 20000, with a line on standard error when it ends there before --count.\n");
+    command->callback([options, from, to, count, format] {
+        refuse_empty(from, options->from);
+        refuse_empty(to, options->to);
+        refuse_empty(format, options->format);
         if (count->count() > 0 && options->count < 1) {
             throw UsageError{"--count must be at least 1"};
         }
