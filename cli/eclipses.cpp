@@ -488,9 +488,10 @@ void register_eclipses(CLI::App& app) {
             kListYears.described +
             "; 'Y-M-D' alone means 13:00; minutes past 59 count on (23:60 is 24:00). Default: "
             "today at 13:00.");
-    CLI::Option* to = command->add_option(
-        "--to", options->to,
-        "List up to this epoch: the rows whose printed date and time are not past it.");
+    CLI::Option* to =
+        command->add_option("--to", options->to,
+                            "List up to this epoch (years " + kListYears.described +
+                                "): the rows whose printed date and time are not past it.");
     CLI::Option* count =
         command->add_option("--count", options->count,
                             "List this many rows: stops, or eclipses with --events "
