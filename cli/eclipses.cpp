@@ -2,7 +2,6 @@
 // start epoch, one row per stop or one per eclipse, as a table, CSV or JSON.
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "clock/clock.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
@@ -175,32 +175,6 @@ bool table_shows(const char* name) {
            n.find("dial_") == std::string_view::npos;
 }
 
-// Standard output that stops quietly once the reader has gone (a closed pipe) and fails loudly
-// on any other write error.
-class Output {
-  public:
-    // False once the reader has gone: nothing more need be made.
-    bool put(const std::string& text) {
-        if (gone_) return false;
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed();
-        return !gone_;
-    }
-    void finish() {
-        if (!gone_ && std::fflush(stdout) != 0) failed();
-    }
-
-  private:
-    void failed() {
-        if (errno == EPIPE) {
-            gone_ = true;
-            return;
-        }
-        std::fprintf(stderr, "ulmclock-cli: cannot write the listing: %s\n", std::strerror(errno));
-        std::exit(kExitFailure);
-    }
-    bool gone_ = false;
-};
-
 std::string csv_field(const Field& f) {
     if (!f.blanks_matter) return f.text;
     std::string out = "\"";
@@ -236,19 +210,19 @@ std::size_t columns_of(const std::string& text) {
     return n;
 }
 
-void write_csv(Output& out, const std::vector<Row>& rows, const Row& header) {
+void write_csv(StandardOutput& out, const std::vector<Row>& rows, const Row& header) {
     std::string line;
     for (const Field& f : header) line += (line.empty() ? "" : ",") + std::string(f.name);
-    if (!out.put(line + "\n")) return;
+    out.put(line + "\n");
     for (const Row& row : rows) {
         line.clear();
         for (std::size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + csv_field(row[i]);
-        if (!out.put(line + "\n")) return;
+        out.put(line + "\n");
     }
 }
 
-void write_json(Output& out, const std::vector<Row>& rows) {
-    if (!out.put("[")) return;
+void write_json(StandardOutput& out, const std::vector<Row>& rows) {
+    out.put("[");
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string line = r ? ",\n {" : "\n {";
         for (std::size_t i = 0; i < rows[r].size(); ++i) {
@@ -256,12 +230,12 @@ void write_json(Output& out, const std::vector<Row>& rows) {
             line += (i ? ", " : "") + json_string(f.name) + ": " +
                     (f.number ? f.text : json_string(f.text));
         }
-        if (!out.put(line + "}")) return;
+        out.put(line + "}");
     }
     out.put(rows.empty() ? "]\n" : "\n]\n");
 }
 
-void write_table(Output& out, const std::vector<Row>& rows, const Row& header) {
+void write_table(StandardOutput& out, const std::vector<Row>& rows, const Row& header) {
     std::vector<std::size_t> widths;
     std::vector<bool> shown;
     for (const Field& f : header) {
@@ -285,9 +259,9 @@ void write_table(Output& out, const std::vector<Row>& rows, const Row& header) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         return line + "\n";
     };
-    if (!out.put(line_of(header, true))) return;
+    out.put(line_of(header, true));
     for (const Row& row : rows) {
-        if (!out.put(line_of(row, false))) return;
+        out.put(line_of(row, false));
     }
 }
 
@@ -313,9 +287,7 @@ void run_eclipses(const EclipsesOptions& options) {
     }
     if (options.count != 0) scan.max_stops = options.count;
 
-    // A reader that goes away (| head) ends the listing without a word.
-    std::signal(SIGPIPE, SIG_IGN);
-    Output out;
+    StandardOutput out;
     const std::vector<EclipseStop> stops = eclipse_stops(scan);
     // The dial's texts come from the clock's own formatting statements, on a runtime of the
     // command's: no program runs, nothing is drawn.
@@ -338,7 +310,7 @@ void run_eclipses(const EclipsesOptions& options) {
     } else {
         write_table(out, rows, header);
     }
-    out.finish();
+    out.flush();
 }
 
 }  // namespace

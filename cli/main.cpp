@@ -1,11 +1,15 @@
 // ulmclock-cli: the entry point. Parses the command line and runs the chosen command.
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "ulm_version.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     CLI::App app{"The astronomical clock of Ulm from the command line.", "ulmclock-cli"};
     app.set_version_flag("--version", std::string("ulmclock-cli ") + ulm::kVersion);
     app.require_subcommand(1);
@@ -28,6 +32,25 @@ int main(int argc, char** argv) {
     } catch (const ulm::cli::Failure& e) {
         std::cerr << "ulmclock-cli: " << e.message << "\n";
         return ulm::cli::kExitFailure;
+    } catch (const ulm::cli::ReaderGone&) {
+        return 0;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away shows as EPIPE at the next write, which ends the command quietly
+    // (cli/output.h), instead of a signal that kills the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int code = run(argc, argv);
+    try {
+        ulm::cli::finish_standard_output();
+    } catch (const ulm::cli::ReaderGone&) {
+    } catch (const ulm::cli::Failure& e) {
+        std::cerr << "ulmclock-cli: " << e.message << "\n";
+        return code != 0 ? code : ulm::cli::kExitFailure;
+    }
+    return code;
 }

@@ -13,9 +13,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "clock/clock.h"
 #include "runtime/host.h"
 #include "runtime/keyboard.h"
@@ -37,6 +39,11 @@ constexpr int kMostStops = 1000;
 // The text row of the choice and stop prompts, under the dial.
 constexpr int kPromptRow = 29;
 constexpr int kCellWidth = 8, kCellHeight = 16;
+// How often the command looks whether the program has reached its next prompt: as a test host
+// does for a run drawn step by step, and about as often as the program looks for keys when
+// nobody watches.
+constexpr std::chrono::microseconds kPersonPoll{2000};
+constexpr std::chrono::microseconds kQuickPause{100};
 
 struct PictureOptions {
     std::string at;
@@ -108,12 +115,13 @@ std::vector<Prompt> script_for(const EpochText& epoch, const PictureOptions& opt
 // Types the answers and waits at the prompt after them; an error message, or nothing when the
 // program sits there and `catcher` holds its page.
 std::optional<std::string> drive(HostedRun& run, RecordingBoxes& boxes,
-                                 const std::vector<Prompt>& script, const std::string& target) {
+                                 const std::vector<Prompt>& script, const std::string& target,
+                                 std::chrono::microseconds poll) {
     const auto seconds = std::to_string(kPromptDeadline.count());
     for (std::uint32_t n = 1; n <= script.size() + 1; ++n) {
         const std::string& name = n <= script.size() ? script[n - 1].name : target;
         const bool reached = run.wait_until([&] { return run.prompts_begun() >= n || run.ended(); },
-                                            kPromptDeadline);
+                                            kPromptDeadline, poll);
         if (run.prompts_begun() < n) {
             if (!reached) {
                 return "the clock program did not reach " + name + " within " + seconds + " s";
@@ -125,7 +133,7 @@ std::optional<std::string> drive(HostedRun& run, RecordingBoxes& boxes,
         // The key buffer holds 15 keys: a long answer waits for room as a typist would.
         for (char c : script[n - 1].answer + '\r') {
             if (!run.wait_until([&] { return run.keys_waiting() < 15 || run.ended(); },
-                                kPromptDeadline) ||
+                                kPromptDeadline, poll) ||
                 run.ended()) {
                 return "the clock program did not take the answer at " + name;
             }
@@ -146,26 +154,36 @@ void blank_prompt(ScreenImage& page) {
     }
 }
 
-void run_picture(const PictureOptions& options) {
-    const EpochText epoch = parse_epoch(options.at);
-    if (epoch.year_value == 0) {
-        // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
-        throw UsageError{"bad epoch '" + options.at +
-                         "': year 0 cannot be entered at the clock's dialog (0 keeps today's "
-                         "year); the clock shows years before and after it"};
-    }
+// The pauses of a run that nobody watches: the line input looks at the keyboard every 0.1 ms,
+// where a person's typing is looked for every 10 ms. The command types its answers as soon as a
+// prompt is there, so the short look costs little and a thousand stops do not add ten seconds.
+class QuickSleeper final : public Sleeper {
+  public:
+    void sleep_ms(int) override { std::this_thread::sleep_for(kQuickPause); }
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenImage> picture_page(const EpochText& epoch, int stop, bool backward,
+                                          bool every_step_drawn) {
+    PictureOptions options;
+    options.stop = stop;
+    options.backward = backward;
     const std::vector<Prompt> script = script_for(epoch, options);
     const std::string target = options.stop > 0
                                    ? "stop " + std::to_string(options.stop) + " of the animation"
                                    : "the choice prompt under the dial";
 
     RecordingBoxes boxes;
+    QuickSleeper quick;
     PageCatcher catcher(static_cast<std::uint32_t>(script.size() + 1));
     std::optional<std::string> error;
     {
-        HostedRun run(&boxes, nullptr, no_keyboard());
+        HostedRun run(&boxes, nullptr, no_keyboard(), every_step_drawn ? nullptr : &quick);
+        // Nothing but the page at the last prompt is looked at.
+        run.runtime().prompts.only_prompts_seen = !every_step_drawn;
         run.start(&run_clock, {"ulmclock"}, &catcher);
-        error = drive(run, boxes, script, target);
+        error = drive(run, boxes, script, target, every_step_drawn ? kPersonPoll : kQuickPause);
         if (!run.stop(kStopDeadline)) {
             // The program thread is stuck inside one statement and cannot be parked: ending the
             // process is the only way not to leave its threads running.
@@ -180,15 +198,31 @@ void run_picture(const PictureOptions& options) {
     if (!catcher.page) {
         throw Failure{"the clock program was not at " + target + " when the picture was taken"};
     }
-    ScreenImage& page = *catcher.page;
-    if (page.cursor_row != kPromptRow || page.height < kPromptRow * kCellHeight) {
+    if (catcher.page->cursor_row != kPromptRow || catcher.page->height < kPromptRow * kCellHeight) {
         throw Failure{"the clock program was not at " + target + " when the picture was taken"};
     }
-    if (options.no_prompt) blank_prompt(page);
-    std::string write_error;
-    if (!write_page_png(page, options.out, options.scale, write_error)) {
-        throw Failure{write_error};
+    return std::move(catcher.page);
+}
+
+namespace {
+
+void run_picture(const PictureOptions& options) {
+    const EpochText epoch = parse_epoch(options.at);
+    if (epoch.year_value == 0) {
+        // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
+        throw UsageError{"bad epoch '" + options.at +
+                         "': year 0 cannot be entered at the clock's dialog (0 keeps today's "
+                         "year); the clock shows years before and after it"};
     }
+    // The target is checked before the clock runs: a path that cannot be written costs nothing.
+    PictureTarget target_file(options.out);
+    const std::unique_ptr<ScreenImage> page =
+        picture_page(epoch, options.stop, options.backward, false);
+    if (options.no_prompt) blank_prompt(*page);
+    std::vector<std::uint8_t> bytes;
+    std::string encode_error;
+    if (!encode_page_png(*page, options.scale, bytes, encode_error)) throw Failure{encode_error};
+    target_file.write(bytes);
 }
 
 }  // namespace
@@ -199,7 +233,11 @@ void register_picture(CLI::App& app) {
         "picture", "Write the clock's page for an epoch as a PNG picture (640 x 480, 16 colours)");
     command->add_option("--at", options->at, "The epoch, 'Y-M-D HH:MM' in Greenwich time")
         ->required();
-    command->add_option("--out", options->out, "The PNG file to write")->required();
+    command
+        ->add_option("--out", options->out,
+                     "The PNG file to write; - for standard output. A symbolic link is followed, "
+                     "a device or FIFO written in place")
+        ->required();
     CLI::Option* stop =
         command
             ->add_option("--stop", options->stop,

@@ -20,6 +20,20 @@ void dial_date_and_time(ClockState& state) {
     time_from_day_count(state);
 }
 
+namespace {
+
+// Whether the next step or the one after it stops at an eclipse.
+bool stops_within_two_steps(const ClockState& state) {
+    ClockState ahead = state;
+    for (int k = 0; k < 2; ++k) {
+        step_clock(ahead);
+        if (classify_eclipse(ahead) != EclipseKind::NoEclipse) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 [[noreturn]] void run_animation(Runtime& rt, ClockState& state) {
     // The direction; an empty answer asks again, anything but '+' or '-' keeps the clock still.
     for (;;) {
@@ -40,33 +54,51 @@ void dial_date_and_time(ClockState& state) {
         break;
     }
 
+    // Unwatched, a step's picture counts only at a stop, where the prompt shows it. The steps in
+    // between are taken without their picture, all but the one before each stop: every stop is
+    // then drawn over its predecessor's picture, as when every step is drawn.
+    const bool unwatched = rt.prompts.only_prompts_seen;
     for (;;) {
-        clear_screen(rt, 0, 0, 0);
-        end_of_statement(rt, __LINE__);
-        step_clock(state);
-        end_of_statement(rt, __LINE__);
-        dial_date_and_time(state);
-        end_of_statement(rt, __LINE__);
-        draw_clock(rt, state);
-        end_of_statement(rt, __LINE__);
-        // The status lines follow the last hour label: row 5, column 1.
-        const EclipseKind kind = report_eclipses(rt, state);
-        end_of_statement(rt, __LINE__);
-
-        if (kind != EclipseKind::NoEclipse) {
-            locate_at(rt, 29, 2);
+        const bool drawn = !unwatched || stops_within_two_steps(state);
+        if (!drawn) {
+            step_clock(state);
             end_of_statement(rt, __LINE__);
-            RtString answer;
-            prompt(rt, answer, "S = STOP, ENTER = weiter");
+            dial_date_and_time(state);
             end_of_statement(rt, __LINE__);
-            if (str_length(rt, answer) != 0) end_program(rt);
+        } else {
+            clear_screen(rt, 0, 0, 0);
             end_of_statement(rt, __LINE__);
-            continue;
+            step_clock(state);
+            end_of_statement(rt, __LINE__);
+            dial_date_and_time(state);
+            end_of_statement(rt, __LINE__);
+            draw_clock(rt, state);
+            end_of_statement(rt, __LINE__);
+            // The status lines follow the last hour label: row 5, column 1.
+            if (report_eclipses(rt, state) != EclipseKind::NoEclipse) {
+                end_of_statement(rt, __LINE__);
+                locate_at(rt, 29, 2);
+                end_of_statement(rt, __LINE__);
+                RtString answer;
+                prompt(rt, answer, "S = STOP, ENTER = weiter");
+                end_of_statement(rt, __LINE__);
+                if (str_length(rt, answer) != 0) end_program(rt);
+                end_of_statement(rt, __LINE__);
+                continue;
+            }
+            end_of_statement(rt, __LINE__);
         }
 
         // One look at the keyboard, without waiting: Enter pauses, other keys are dropped.
         if (read_key(rt) == str_char(rt, 13)) {
             end_of_statement(rt, __LINE__);
+            if (!drawn) {
+                // The pause shows the step it came at.
+                clear_screen(rt, 0, 0, 0);
+                draw_clock(rt, state);
+                report_eclipses(rt, state);
+                end_of_statement(rt, __LINE__);
+            }
             locate_at(rt, 29, 2);
             end_of_statement(rt, __LINE__);
             RtString answer;
