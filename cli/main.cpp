@@ -2,12 +2,29 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "ulm_version.h"
 
 namespace {
+
+// Help and version go out through the checked standard output, as every command's output does.
+int print_help(const CLI::App& app, const CLI::ParseError& e) {
+    std::ostringstream text;
+    const int code = app.exit(e, text, std::cerr);
+    try {
+        ulm::cli::StandardOutput out;
+        out.put(text.str());
+        out.flush();
+    } catch (const ulm::cli::ReaderGone&) {
+    } catch (const ulm::cli::Failure& failure) {
+        std::cerr << "ulmclock-cli: " << failure.message << "\n";
+        return ulm::cli::kExitFailure;
+    }
+    return code;
+}
 
 int run(int argc, char** argv) {
     CLI::App app{"The astronomical clock of Ulm from the command line.", "ulmclock-cli"};
@@ -18,11 +35,11 @@ int run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "ulmclock-cli: " << e.what() << "\n";
         return ulm::cli::kExitUsage;

@@ -20,20 +20,6 @@ void dial_date_and_time(ClockState& state) {
     time_from_day_count(state);
 }
 
-namespace {
-
-// Whether the next step or the one after it stops at an eclipse.
-bool stops_within_two_steps(const ClockState& state) {
-    ClockState ahead = state;
-    for (int k = 0; k < 2; ++k) {
-        step_clock(ahead);
-        if (classify_eclipse(ahead) != EclipseKind::NoEclipse) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 [[noreturn]] void run_animation(Runtime& rt, ClockState& state) {
     // The direction; an empty answer asks again, anything but '+' or '-' keeps the clock still.
     for (;;) {
@@ -55,17 +41,24 @@ bool stops_within_two_steps(const ClockState& state) {
     }
 
     // Unwatched, a step's picture counts only at a stop, where the prompt shows it. The steps in
-    // between are taken without their picture, all but the one before each stop: every stop is
-    // then drawn over its predecessor's picture, as when every step is drawn.
+    // between are taken without their picture (and without the date and time only the picture
+    // shows), all but the one before each stop: every stop is then drawn over its
+    // predecessor's picture, as when every step is drawn. `ahead` is the next step taken in
+    // advance, to see whether it or the one after it stops.
     const bool unwatched = rt.prompts.only_prompts_seen;
+    ClockState ahead = state;
+    if (unwatched) step_clock(ahead);
     for (;;) {
-        const bool drawn = !unwatched || stops_within_two_steps(state);
-        if (!drawn) {
-            step_clock(state);
-            end_of_statement(rt, __LINE__);
-            dial_date_and_time(state);
-            end_of_statement(rt, __LINE__);
-        } else {
+        bool drawn = true;
+        if (unwatched) {
+            ClockState after = ahead;
+            step_clock(after);
+            drawn = classify_eclipse(ahead) != EclipseKind::NoEclipse ||
+                    classify_eclipse(after) != EclipseKind::NoEclipse;
+            if (!drawn) state = ahead;  // the step, as step_clock takes it
+            ahead = after;
+        }
+        if (drawn) {
             clear_screen(rt, 0, 0, 0);
             end_of_statement(rt, __LINE__);
             step_clock(state);
@@ -86,8 +79,8 @@ bool stops_within_two_steps(const ClockState& state) {
                 end_of_statement(rt, __LINE__);
                 continue;
             }
-            end_of_statement(rt, __LINE__);
         }
+        end_of_statement(rt, __LINE__);
 
         // One look at the keyboard, without waiting: Enter pauses, other keys are dropped.
         if (read_key(rt) == str_char(rt, 13)) {
@@ -95,6 +88,7 @@ bool stops_within_two_steps(const ClockState& state) {
             if (!drawn) {
                 // The pause shows the step it came at.
                 clear_screen(rt, 0, 0, 0);
+                dial_date_and_time(state);
                 draw_clock(rt, state);
                 report_eclipses(rt, state);
                 end_of_statement(rt, __LINE__);
