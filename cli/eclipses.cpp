@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "clock/clock.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
@@ -194,32 +195,6 @@ bool table_shows(const char* name) {
            n.find("dial_") == std::string_view::npos;
 }
 
-// Standard output that stops quietly once the reader has gone (a closed pipe) and fails loudly
-// on any other write error.
-class Output {
-  public:
-    // False once the reader has gone: nothing more need be made.
-    bool put(const std::string& text) {
-        if (gone_) return false;
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed();
-        return !gone_;
-    }
-    void finish() {
-        if (!gone_ && std::fflush(stdout) != 0) failed();
-    }
-
-  private:
-    void failed() {
-        if (errno == EPIPE) {
-            gone_ = true;
-            return;
-        }
-        std::fprintf(stderr, "ulmclock-cli: cannot write the listing: %s\n", std::strerror(errno));
-        std::exit(kExitFailure);
-    }
-    bool gone_ = false;
-};
-
 std::string csv_field(const Field& f) {
     if (!f.blanks_matter) return f.text;
     std::string out = "\"";
@@ -277,28 +252,30 @@ std::size_t table_width(const std::string_view name) {
     return 0;
 }
 
-// Writes the rows of one listing in its format, one at a time. False from row() once the reader
-// has gone.
+// Writes the rows of one listing in its format, one at a time, through the checked standard
+// output. Its buffer goes out whenever it fills, and besides after the first row and at least
+// every kMostHeldBack: a reader sees the rows as they are found, a long list still goes out in
+// large writes.
 class RowWriter {
   public:
-    RowWriter(Output& out, const std::string& format, const Row& header)
+    RowWriter(StandardOutput& out, const std::string& format, const Row& header)
         : out_(out), format_(format), header_(header) {
         for (const Field& f : header) {
             shown_.push_back(table_shows(f.name) || header.front().name == std::string("step"));
         }
     }
 
-    bool begin() {
+    void begin() {
         if (format_ == "json") return out_.put("[");
         if (format_ == "csv") {
             std::string line;
             for (const Field& f : header_) line += (line.empty() ? "" : ",") + std::string(f.name);
             return out_.put(line + "\n");
         }
-        return out_.put(table_line(header_, true));
+        out_.put(table_line(header_, true));
     }
 
-    bool row(const Row& row) {
+    void row(const Row& row) {
         std::string line;
         if (format_ == "json") {
             line = rows_ ? ",\n {" : "\n {";
@@ -315,12 +292,17 @@ class RowWriter {
             line = table_line(row, false);
         }
         ++rows_;
-        return out_.put(line);
+        out_.put(line);
+        const auto now = std::chrono::steady_clock::now();
+        if (rows_ == 1 || now - last_flush_ >= kMostHeldBack) {
+            out_.flush();
+            last_flush_ = now;
+        }
     }
 
     void end() {
         if (format_ == "json") out_.put(rows_ ? "\n]\n" : "]\n");
-        out_.finish();
+        out_.flush();
     }
 
   private:
@@ -343,7 +325,9 @@ class RowWriter {
         return line + "\n";
     }
 
-    Output& out_;
+    static constexpr std::chrono::milliseconds kMostHeldBack{50};
+    StandardOutput& out_;
+    std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
     std::string format_;
     Row header_;
     std::vector<bool> shown_;
@@ -380,9 +364,8 @@ void run_eclipses(const EclipsesOptions& options) {
                                  : -std::numeric_limits<double>::infinity();
     EclipseScanner scanner(scan);
 
-    // A reader that goes away (| head) ends the listing without a word.
-    std::signal(SIGPIPE, SIG_IGN);
-    Output out;
+    // A reader that goes away (| head) ends the listing without a word (ReaderGone).
+    StandardOutput out;
     // The dial's texts come from the clock's own formatting statements, on a runtime of the
     // command's: no program runs, nothing is drawn.
     Runtime rt;
@@ -391,15 +374,15 @@ void run_eclipses(const EclipsesOptions& options) {
             ? event_row(rt, EclipseEvent{EclipseFamily::Solar, EclipseKind::SolarTotal, 1, {}, {}})
             : stop_row(rt, EclipseStop{1, 0, EclipseKind::SolarTotal});
     RowWriter writer(out, options.format, header);
-    if (!writer.begin()) return;
+    writer.begin();
 
     std::int64_t rows = 0;
     bool out_of_years = false;
     EclipseGrouper grouper;
     auto write_event = [&](const std::optional<EclipseEvent>& event) {
-        if (!event) return true;
+        if (!event) return;
         ++rows;
-        return writer.row(event_row(rt, *event));
+        writer.row(event_row(rt, *event));
     };
     // The last eclipse wanted is whole once the scan is more than a day past its last stop:
     // the scan need not look for the next one.
@@ -426,7 +409,7 @@ void run_eclipses(const EclipsesOptions& options) {
                 end_last_eclipse(*stop);
                 continue;
             }
-            if (!write_event(grouper.finish())) return;
+            write_event(grouper.finish());
             if (limit && rows == limit) break;
             if (past_to) break;
             if (past_years) {
@@ -442,11 +425,11 @@ void run_eclipses(const EclipsesOptions& options) {
                 break;
             }
             ++rows;
-            if (!writer.row(stop_row(rt, *stop))) return;
+            writer.row(stop_row(rt, *stop));
             if (limit && rows == limit) break;
         }
     }
-    if (!write_event(grouper.finish())) return;
+    write_event(grouper.finish());
     writer.end();
     if (out_of_years && limit && rows < limit) {
         std::fprintf(
