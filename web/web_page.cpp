@@ -353,6 +353,12 @@ EMSCRIPTEN_KEEPALIVE void ulm_web_lock_states(void* page, int caps, int num, int
     keyboard.scroll.store(scroll != 0, std::memory_order_release);
 }
 
+// Line inputs the program has begun: the browser benchmark follows the animation's stops by it
+// without reading the canvas back.
+EMSCRIPTEN_KEEPALIVE unsigned ulm_web_prompts_begun(void* page) {
+    return static_cast<ulm::WebPage*>(page)->rt.prompts.begun.load(std::memory_order_acquire);
+}
+
 // Full screen was left through the browser (Escape): the page is windowed again.
 EMSCRIPTEN_KEEPALIVE void ulm_web_left_full_screen(void* page) {
     auto& web_page = *static_cast<ulm::WebPage*>(page);

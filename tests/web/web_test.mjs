@@ -1,0 +1,127 @@
+// The browser build in headless Chromium: the introduction, typed answers (an accented letter
+// among them), the dial and the animation's stops forwards and backwards equal to
+// `ulmclock-cli picture` pixel for pixel but for the input cursor's cell, Pause and Shift, and
+// the ends (Ctrl+Break, the program's own end) with the page saying the clock has stopped.
+//
+//   node web_test.mjs URL CLI READER WORK [SCREENSHOT.png]
+//
+// URL serves build-web/site with the isolation headers (tools/serve_web.py); CLI is
+// ulmclock-cli, READER tests/e2e's ulm_screen_text; WORK a folder for grabs and pictures.
+// SCREENSHOT: where to write the page at the dial (the README's picture).
+import { spawnSync } from "node:child_process";
+import { ClockPage, fail, launch, waitUntil } from "./lib.mjs";
+
+const [url, cli, reader, work, screenshot] = process.argv.slice(2);
+if (!work) {
+  console.error("usage: node web_test.mjs URL CLI READER WORK [SCREENSHOT.png]");
+  process.exit(2);
+}
+
+const DIAL_PROMPT = "N = nouvel entr\\x82e, A = animation vers prochaine \\x82clipse? \\xdb";
+const STOP_PROMPT = "S = STOP, ENTER = weiter? \\xdb";
+
+// The canvas equals `ulmclock-cli picture ARGS` but for the input cursor at ROW, COLUMN.
+async function expectPicture(clock, name, row, column, args) {
+  const picture = `${work}/${name}.png`;
+  const made = spawnSync(cli, ["picture", ...args, "--out", picture], { encoding: "utf8" });
+  if (made.status !== 0) fail(`ulmclock-cli picture ${args.join(" ")}: ${made.stderr}`);
+  const same = await waitUntil(30, async () =>
+    (await clock.grab()) && clock.read(["picture", clock.grabFile, picture, String(row), String(column)]).status === 0);
+  if (!same) fail(`${name}: the canvas differs from the picture: ${clock.reading}`);
+}
+
+async function expectEnded(clock, row, column, text) {
+  if (!(await waitUntil(30, async () => (await clock.state()) === "ended"))) {
+    fail(`the page does not say the clock has stopped (state '${await clock.state()}')`);
+  }
+  const said = await clock.page.$eval("#status", (e) => e.textContent);
+  if (!said.includes("reload the page")) fail(`the ended page says '${said}'`);
+  // The canvas keeps its last picture.
+  await clock.expect("cells", row, column, text);
+}
+
+const cases = {
+  // The dial of 6 February 2027 09:00 and its picture; at its choice prompt an accented letter
+  // typed on a layout that has it (é on the French 2 key), Pause and the keys that resume; then
+  // Ctrl+Break (Chromium reports Ctrl+Pause as the key "Cancel").
+  async dial(clock) {
+    const ms = await clock.introduction();
+    console.log(`introduction ${ms} ms after the load began`);
+    await clock.enterEpoch("2027", "2", "6", "09:00");
+    await clock.expect("cells", 3, 1, "  6. 2.2027", 4, 1, "  9: 0");
+    await expectPicture(clock, "dial", 29, 59, ["--at", "2027-02-06 09:00"]);
+    if (screenshot) await clock.page.screenshot({ path: screenshot, clip: { x: 0, y: 0, width: 1000, height: 720 } });
+    const prompt = async (text) => {
+      if (!(await waitUntil(30, () => clock.rowHas(29, `clipse? ${text}\\xdb`)))) {
+        fail(`expected '? ${text}' on row 29: ${clock.reading}`);
+      }
+    };
+    await clock.rawKey("é", "Digit2", { text: "é", keyCode: 50 });
+    await prompt("\\x82");
+    await clock.key("Backspace");
+    await prompt("");
+    // Suspended, the program gets no key: the first one only resumes it (q is lost, z arrives).
+    await clock.key("Pause");
+    await clock.page.keyboard.type("qz", { delay: 30 });
+    await prompt("z");
+    // Shift resumes too: w arrives.
+    await clock.key("Pause");
+    await clock.key("Shift");
+    await clock.page.keyboard.type("w", { delay: 30 });
+    await prompt("zw");
+    await clock.page.keyboard.down("Control");
+    await clock.rawKey("Cancel", "Pause", { modifiers: 2, keyCode: 3 });
+    await clock.page.keyboard.up("Control");
+    await expectEnded(clock, 3, 1, "  6. 2.2027");
+  },
+
+  // Forwards from 1 February 2027 13:00 to the first stop at the eclipse of 6 February.
+  async forwards(clock) {
+    await clock.introduction();
+    await clock.enterEpoch("2027", "2", "1", "13:00");
+    await clock.answer("a", 29);
+    await clock.answer("+", 3);
+    await clock.expect("cells", 3, 1, "  6. 2.2027", 4, 1, "  9: 0", 29, 2, STOP_PROMPT);
+    await expectPicture(clock, "forwards", 29, 28, ["--at", "2027-02-01 13:00", "--stop", "1"]);
+  },
+
+  // Backwards from 10 February 2027 13:00 to the same eclipse's last half hour, then S: the
+  // program's own end waits for a key, and the page says the clock has stopped.
+  async backwards(clock) {
+    await clock.introduction();
+    await clock.enterEpoch("2027", "2", "10", "13:00");
+    await clock.answer("a", 29);
+    await clock.answer("-", 3);
+    await clock.expect("cells", 3, 1, "  6. 2.2027", 4, 1, " 10:30", 29, 2, STOP_PROMPT);
+    await expectPicture(clock, "backwards", 29, 28, ["--at", "2027-02-10 13:00", "--stop", "1", "--backward"]);
+    await clock.answer("S", 29);
+    await clock.expect("lines", 30, 1, "Press any key to continue");
+    await clock.key("x");
+    await expectEnded(clock, 30, 1, "Press any key to continue");
+  },
+
+};
+
+const browser = await launch();
+let failed = 0;
+try {
+  // ULM_WEB_CASES="dial pause" runs only those.
+  const only = (process.env.ULM_WEB_CASES || "").split(/\s+/).filter(Boolean);
+  for (const [name, run] of Object.entries(cases)) {
+    if (only.length && !only.includes(name)) continue;
+    const clock = await ClockPage.open(browser, url, reader, work);
+    try {
+      await run(clock);
+      console.log(`ok   web ${name}`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL web ${name}: ${e.message}`);
+      if (clock.consoleLines.length) console.log(`  console: ${clock.consoleLines.join(" | ")}`);
+      await clock.page.screenshot({ path: `${work}/${name}-failed.png` }).catch(() => {});
+    }
+    await clock.page.close();
+  }
+} finally {
+  await browser.close();
+}
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The web stage of `make test`: serves SITE on 127.0.0.1 (a free port) with the isolation headers
+# and runs web_test.mjs against it in headless Chromium. ULM_WEB_SCREENSHOT=FILE also writes the
+# page at the dial there (docs/web-dial.png in the README).
+#
+#   tests/web/web_test.sh SITE CLI READER
+set -uo pipefail
+site=$1 cli=$(realpath "$2") reader=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+server=""
+cleanup() {
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    if [ "${passed:-0}" = 1 ]; then rm -rf "$work"; else echo "web test: grabs and pictures kept in $work"; fi
+}
+trap cleanup EXIT
+
+python3 "$here/../../tools/serve_web.py" "$site" 0 >"$work/server.out" 2>&1 &
+server=$!
+for _ in $(seq 300); do grep -q '^serving ' "$work/server.out" && break; sleep 0.1; done
+url=$(sed -n 's/^serving //p' "$work/server.out")
+[ -n "$url" ] || { echo "web test: the server did not start: $(cat "$work/server.out")"; exit 1; }
+
+shot=${ULM_WEB_SCREENSHOT:+$(realpath -m "$ULM_WEB_SCREENSHOT")}
+(cd "$here" && node web_test.mjs "$url" "$cli" "$reader" "$work" $shot) && passed=1
+[ "${passed:-0}" = 1 ]
