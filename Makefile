@@ -188,9 +188,10 @@ serve-web: web
 # The web stage: the site, the native tools that check its pictures, the test driver from the
 # lock file, then the page in headless Chromium (tests/web/web_test.sh).
 test-web: web configure
+	cmake --build $(BUILD_WEB) -j $(JOBS) --target ulm_web_test_site
 	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli ulm_screen_text
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
-	bash tests/web/web_test.sh $(BUILD_WEB)/site $(BUILD)/ulmclock-cli $(BUILD)/tests/e2e/ulm_screen_text
+	bash tests/web/web_test.sh $(BUILD_WEB) $(BUILD)/ulmclock-cli $(BUILD)/tests/e2e/ulm_screen_text
 
 # Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs.
 # `make package` builds the Debian package build/ulmclock_VERSION_ARCH.deb with CPack.

@@ -7,7 +7,7 @@
 #
 #   tests/web/bench.sh SITE CLI READER NATIVE_STRETCH
 set -euo pipefail
-site=$1 cli=$2 reader=$3 native=$4
+site=$(realpath "$1") cli=$(realpath "$2") reader=$(realpath "$3") native=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 epoch=(2026 3 18 13:00)
 from=8

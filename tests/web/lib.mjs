@@ -124,11 +124,15 @@ export class ClockPage {
     await this.key("Enter");
   }
 
+  // Waits for the introduction's prompt on the canvas; the milliseconds from the start of the
+  // page's navigation (its time origin) to the grab that showed it.
   async introduction() {
     if (!(await waitUntil(60, () => this.rowHas(29, "Tiper la touche *Enter* pour d\\x82marrer? \\xdb"), 20))) {
       fail(`no introduction: ${this.reading}; console: ${this.consoleLines.join(" | ")}`);
     }
-    return Date.now() - this.loadStart;
+    const seen = Date.now();
+    const origin = await this.page.evaluate(() => performance.timeOrigin);
+    return Math.round(seen - origin);
   }
 
   // From the introduction to the choice prompt of the epoch's dial.

@@ -5,7 +5,8 @@
 //
 //   node web_test.mjs URL CLI READER WORK [SCREENSHOT.png]
 //
-// URL serves build-web/site with the isolation headers (tools/serve_web.py); CLI is
+// URL serves the browser build's folder with the isolation headers (tools/serve_web.py): the
+// clock's page is URL/site/, the message boxes' test program URL/test-site/. CLI is
 // ulmclock-cli, READER tests/e2e's ulm_screen_text; WORK a folder for grabs and pictures.
 // SCREENSHOT: where to write the page at the dial (the README's picture).
 import { spawnSync } from "node:child_process";
@@ -30,14 +31,14 @@ async function expectPicture(clock, name, row, column, args) {
   if (!same) fail(`${name}: the canvas differs from the picture: ${clock.reading}`);
 }
 
-async function expectEnded(clock, row, column, text) {
+async function expectEnded(clock, ...cells) {
   if (!(await waitUntil(30, async () => (await clock.state()) === "ended"))) {
     fail(`the page does not say the clock has stopped (state '${await clock.state()}')`);
   }
   const said = await clock.page.$eval("#status", (e) => e.textContent);
   if (!said.includes("reload the page")) fail(`the ended page says '${said}'`);
   // The canvas keeps its last picture.
-  await clock.expect("cells", row, column, text);
+  if (cells.length) await clock.expect("cells", ...cells);
 }
 
 const cases = {
@@ -100,6 +101,32 @@ const cases = {
     await expectEnded(clock, 30, 1, "Press any key to continue");
   },
 
+
+  // The runtime's boxes as the page's dialog: an ordinary error asks whether to continue (Yes),
+  // then the critical out-of-memory box (OK) ends the run.
+  async boxes(clock) {
+    const box = () => clock.page.$eval("#box", (b) => ({
+      open: b.open,
+      title: b.querySelector("#box-title").textContent,
+      text: b.querySelector("#box-text").textContent,
+      buttons: [...b.querySelectorAll("button")].filter((e) => !e.hidden).map((e) => e.textContent),
+    }));
+    const expectBox = async (title, text, buttons) => {
+      let seen = null;
+      const shown = await waitUntil(60, async () => {
+        seen = await box();
+        return seen.open && seen.title === title;
+      });
+      if (!shown) fail(`no box '${title}': ${JSON.stringify(seen)}; console: ${clock.consoleLines.join(" | ")}`);
+      if (seen.text !== text || seen.buttons.join(",") !== buttons) fail(`box: ${JSON.stringify(seen)}`);
+    };
+    await expectBox("Unhandled Error #5 - ulmclock", "Line: 10 (in main module)\nIllegal function call\nContinue?", "Yes,No");
+    await clock.page.click("#box-yes");
+    await expectBox("Critical Error #18", "Out of memory", "OK");
+    await clock.page.click("#box-ok");
+    await expectEnded(clock);
+    if ((await box()).open) fail("the box stayed open");
+  },
 };
 
 const browser = await launch();
@@ -109,7 +136,7 @@ try {
   const only = (process.env.ULM_WEB_CASES || "").split(/\s+/).filter(Boolean);
   for (const [name, run] of Object.entries(cases)) {
     if (only.length && !only.includes(name)) continue;
-    const clock = await ClockPage.open(browser, url, reader, work);
+    const clock = await ClockPage.open(browser, `${url}${name === "boxes" ? "test-site" : "site"}/`, reader, work);
     try {
       await run(clock);
       console.log(`ok   web ${name}`);

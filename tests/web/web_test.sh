@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The web stage of `make test`: serves SITE on 127.0.0.1 (a free port) with the isolation headers
-# and runs web_test.mjs against it in headless Chromium. ULM_WEB_SCREENSHOT=FILE also writes the
+# The web stage of `make test`: serves the browser build's folder BUILD_WEB (its site/ and
+# test-site/) on 127.0.0.1, a free port, with the isolation headers, and runs web_test.mjs
+# against it in headless Chromium. ULM_WEB_SCREENSHOT=FILE also writes the
 # page at the dial there (docs/web-dial.png in the README).
 #
-#   tests/web/web_test.sh SITE CLI READER
+#   tests/web/web_test.sh BUILD_WEB CLI READER
 set -uo pipefail
-site=$1 cli=$(realpath "$2") reader=$(realpath "$3")
+build_web=$1 cli=$(realpath "$2") reader=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 server=""
@@ -15,7 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 "$here/../../tools/serve_web.py" "$site" 0 >"$work/server.out" 2>&1 &
+python3 "$here/../../tools/serve_web.py" "$build_web" 0 >"$work/server.out" 2>&1 &
 server=$!
 for _ in $(seq 300); do grep -q '^serving ' "$work/server.out" && break; sleep 0.1; done
 url=$(sed -n 's/^serving //p' "$work/server.out")
