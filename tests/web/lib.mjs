@@ -127,6 +127,16 @@ export class ClockPage {
   // Waits for the introduction's prompt on the canvas; the milliseconds from the start of the
   // page's navigation (its time origin) to the grab that showed it.
   async introduction() {
+    // Until the program begins its first line input the page is only asked for its count of them,
+    // so that grabbing the canvas does not slow the loading it measures.
+    const begun = async () => {
+      try {
+        return (await this.page.evaluate(() => (typeof ulmPage === "object" ? ulmPage.promptsBegun() : 0))) >= 1;
+      } catch {
+        return false;  // the page is still being replaced by the navigation
+      }
+    };
+    await waitUntil(60, begun, 20);
     if (!(await waitUntil(60, () => this.rowHas(29, "Tiper la touche *Enter* pour d\\x82marrer? \\xdb"), 20))) {
       fail(`no introduction: ${this.reading}; console: ${this.consoleLines.join(" | ")}`);
     }
