@@ -1,14 +1,17 @@
 // The browser build in headless Chromium: the introduction, typed answers (an accented letter
 // among them), the dial and the animation's stops forwards and backwards equal to
 // `ulmclock-cli picture` pixel for pixel but for the input cursor's cell, Pause and Shift, and
-// the ends (Ctrl+Break, the program's own end) with the page saying the clock has stopped.
+// the ends (Ctrl+Break, the program's own end) with the page saying the clock has stopped; the
+// runtime's message boxes as the page's dialog; the sentence of a page served without the
+// isolation headers.
 //
 //   node web_test.mjs URL CLI READER WORK [SCREENSHOT.png]
 //
 // URL serves the browser build's folder with the isolation headers (tools/serve_web.py): the
 // clock's page is URL/site/, the message boxes' test program URL/test-site/. CLI is
 // ulmclock-cli, READER tests/e2e's ulm_screen_text; WORK a folder for grabs and pictures.
-// SCREENSHOT: where to write the page at the dial (the README's picture).
+// SCREENSHOT: where to write the page at the dial (the README's picture). ULM_WEB_PLAIN_URL serves
+// the same folder without the isolation headers.
 import { spawnSync } from "node:child_process";
 import { ClockPage, fail, launch, waitUntil } from "./lib.mjs";
 
@@ -127,6 +130,17 @@ const cases = {
     await expectEnded(clock);
     if ((await box()).open) fail("the box stayed open");
   },
+
+  // Served without the isolation headers, the page says in one sentence what it needs.
+  async unisolated(clock) {
+    if (!(await waitUntil(30, async () => (await clock.state()) === "failed"))) {
+      fail(`no failure sentence (state '${await clock.state()}')`);
+    }
+    const said = await clock.page.$eval("#status", (e) => e.textContent);
+    if (!said.includes("Cross-Origin-Opener-Policy: same-origin") || !said.includes("Cross-Origin-Embedder-Policy: require-corp")) {
+      fail(`the page says '${said}'`);
+    }
+  },
 };
 
 const browser = await launch();
@@ -136,7 +150,8 @@ try {
   const only = (process.env.ULM_WEB_CASES || "").split(/\s+/).filter(Boolean);
   for (const [name, run] of Object.entries(cases)) {
     if (only.length && !only.includes(name)) continue;
-    const clock = await ClockPage.open(browser, `${url}${name === "boxes" ? "test-site" : "site"}/`, reader, work);
+    const base = name === "unisolated" ? process.env.ULM_WEB_PLAIN_URL : url;
+    const clock = await ClockPage.open(browser, `${base}${name === "boxes" ? "test-site" : "site"}/`, reader, work);
     try {
       await run(clock);
       console.log(`ok   web ${name}`);
