@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser benchmark of `make bench` (nothing asserted): in one run, the animation's speed in
-# headless Chromium and on the native hosted runtime over the same stretch (forwards from 18 March
-# 2026 13:00 GMT, from stop 8 to stop 9: the longest stretch without a stop among the first ones),
+# headless Chromium and on the native hosted runtime over the same stretches (forwards from 18
+# March 2026 13:00 GMT, from each stop FROM to the next: the five stretches of about 7,000 steps
+# without a stop among the first 41 stops),
 # the time from the page's load to the introduction on the canvas, and the size of what the
 # browser loads.
 #
@@ -10,7 +11,7 @@ set -euo pipefail
 site=$(realpath "$1") cli=$(realpath "$2") reader=$(realpath "$3") native=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 epoch=(2026 3 18 13:00)
-from=8
+froms=(8 16 25 33 40)
 
 work=$(mktemp -d)
 server=""
@@ -20,9 +21,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The steps of the stretch: the step numbers of stops FROM and FROM + 1.
-steps=$("$cli" eclipses --from "2026-03-18 13:00" --count $((from + 1)) --format csv |
-    awk -F, -v a=$((from + 1)) -v b=$((from + 2)) 'NR == a { s = $1 } NR == b { print $1 - s }')
+# The steps of the stretches: the step numbers of each stop FROM and the next, summed (stop N is
+# line N + 1 of the CSV).
+steps=$("$cli" eclipses --from "2026-03-18 13:00" --count 41 --format csv |
+    awk -F, -v froms="${froms[*]}" 'BEGIN { n = split(froms, f, " "); for (i = 1; i <= n; ++i) t[f[i] + 1] = 1 }
+        NR > 1 && t[NR - 1] { sum += $1 - prev } { prev = $1 } END { print sum }')
 
 python3 "$here/../../tools/serve_web.py" "$site" 0 >"$work/server.out" &
 server=$!
@@ -30,8 +33,8 @@ for _ in $(seq 100); do grep -q '^serving ' "$work/server.out" && break; sleep 0
 url=$(sed -n 's/^serving //p' "$work/server.out")
 [ -n "$url" ] || { echo "bench: the server did not start" >&2; exit 1; }
 
-browser=$(cd "$here" && node bench.mjs "$url" "$reader" "$work" "${epoch[@]}" "$from")
-native_ms=$("$native" "${epoch[@]}" "$from")
+browser=$(cd "$here" && node bench.mjs "$url" "$reader" "$work" "${epoch[@]}" "${froms[@]}")
+native_ms=$("$native" "${epoch[@]}" "${froms[@]}")
 web_ms=$(sed -n 's/.*stretch_ms=\([0-9.]*\).*/\1/p' <<<"$browser")
 intro_ms=$(sed -n 's/.*introduction_ms=\([0-9]*\).*/\1/p' <<<"$browser")
 awk -v s="$steps" -v w="$web_ms" -v n="$native_ms" 'BEGIN {
