@@ -8,6 +8,8 @@ BUILD_TSAN := build-tsan
 BUILD_MIN := build-min
 BUILD_HEADLESS := build-headless
 BUILD_FUZZ := build-fuzz
+BUILD_WEB := build-web
+WEB_PORT ?= 8080
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := text_to_number number_format input_field draw
 PREFIX   ?= /usr/local
@@ -16,6 +18,13 @@ PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev lib
             libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
             xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
             dpkg-dev file
+# What the browser build and its tests need besides: Debian's emscripten and Chromium, Node.js for
+# the test driver (puppeteer-core and pngjs from npm, pinned by tests/web/package-lock.json) and
+# python3 for the local server. Installed by the web targets only (`make web`, the web stage).
+WEB_PACKAGES := emscripten chromium nodejs python3
+# Debian's emscripten runs its JavaScript tools with the node on PATH; they find their modules
+# (acorn) only through NODE_PATH when that node is not Debian's.
+export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 # The sources clang-format keeps in shape: all C++ of the project but the generated font tables.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 
@@ -29,16 +38,18 @@ asan          $(MAKE) --no-print-directory build-asan && cd $(BUILD_SAN) && ctes
 tsan          $(MAKE) --no-print-directory build-tsan && cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L tsan
 e2e           $(MAKE) --no-print-directory build-e2e && cd $(BUILD) && ctest --output-on-failure -L e2e
 no-test-deps  $(MAKE) --no-print-directory configure-minimal
+web           $(MAKE) --no-print-directory test-web
 endef
 export TEST_STAGES
 
 .PHONY: run test check bench fuzz deps configure build build-e2e build-asan build-tsan configure-minimal format \
-        check-format clean cli docs docs-pictures docs-compare
+        check-format clean cli docs docs-pictures docs-compare web web-deps serve-web test-web
 
 CLI := ./$(BUILD)/ulmclock-cli
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# install_missing(PACKAGES): apt-get installs those of PACKAGES that are not installed yet.
+define install_missing
+	@missing=""; for p in $(1); do \
 	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -46,6 +57,10 @@ deps:
 	    if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
 	    $$SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
 
 # The plain tree; `make run` builds only the clock in it, `make build` everything.
 configure: deps
@@ -116,10 +131,13 @@ docs-compare: cli
 	{ echo '```'; cat $(BUILD)/compare--1999-3000.txt; echo '```'; } | \
 	    tools/readme_block.sh README.md compare--1999-3000
 
-# Then the picture of the thousandth animation stop against the listing of the same thousand
-# stops (what the picture costs beyond the list is the clock's run to it and one page).
-bench: build
+# The benchmarks of the plain tree; the browser's animation against the native one (both timed in
+# the same run); then the picture of the thousandth animation stop against the listing of the same
+# thousand stops (what the picture costs beyond the list is the clock's run to it and one page).
+bench: build web
 	./$(BUILD)/tests/ulm_bench
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	bash tests/web/bench.sh $(BUILD_WEB)/site $(CLI) $(BUILD)/tests/e2e/ulm_screen_text $(BUILD)/tests/ulm_native_stretch
 	@at='2027-01-01 13:00'; out=$$(mktemp -d); \
 	t0=$$(date +%s.%N); $(CLI) picture --at "$$at" --stop 1000 --out $$out/stop.png || exit 1; \
 	t1=$$(date +%s.%N); $(CLI) eclipses --from "$$at" --count 1000 >/dev/null || exit 1; \
@@ -156,7 +174,33 @@ check-format: deps
 	@echo "clang-format: $(words $(FORMAT_FILES)) files as .clang-format wants them"
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ) $(BUILD_WEB)
+
+# The browser build: $(BUILD_WEB)/site holds the page, its script, the wasm and the worker script.
+# npm comes with Node.js from some sources and as Debian's own package otherwise.
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
+	@command -v npm >/dev/null || $(MAKE) --no-print-directory web-npm
+
+.PHONY: web-npm
+web-npm:
+	$(call install_missing,npm)
+
+web: web-deps
+	emcmake cmake -S . -B $(BUILD_WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_WEB) -j $(JOBS)
+
+# Serves the site on 127.0.0.1:$(WEB_PORT) with the headers its threads need.
+serve-web: web
+	python3 tools/serve_web.py $(BUILD_WEB)/site $(WEB_PORT)
+
+# The web stage: the site, the native tools that check its pictures, the test driver from the
+# lock file, then the page in headless Chromium (tests/web/web_test.sh).
+test-web: web configure
+	cmake --build $(BUILD_WEB) -j $(JOBS) --target ulm_web_test_site
+	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli ulm_screen_text
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	bash tests/web/web_test.sh $(BUILD_WEB) $(BUILD)/ulmclock-cli $(BUILD)/tests/e2e/ulm_screen_text
 
 # Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs.
 # `make package` builds the Debian package build/ulmclock_VERSION_ARCH.deb with CPack.

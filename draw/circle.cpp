@@ -1,10 +1,10 @@
 // Circles, arcs and ellipses: one quarter walked with a fixed angular step and mirrored.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -198,6 +198,14 @@ class QuarterWalk {
     }
 };
 
+// A radius's bits, for an exact comparison (memcpy: the browser build's library has no
+// std::bit_cast).
+std::uint64_t bits_of(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 // Up to this many steps per quarter (a radius of about 1300 pixels) an outline is kept.
 constexpr std::int64_t kKeptOutlineSteps = 2048;
 
@@ -205,8 +213,8 @@ constexpr std::int64_t kKeptOutlineSteps = 2048;
 // lately, else walked now into the slot replaced next (the walk is a pure function of rx, ry
 // and n).
 const QuarterOutline& quarter_outline(DrawState& state, QuarterWalk& walk) {
-    const auto rx_bits = std::bit_cast<std::uint64_t>(walk.rx);
-    const auto ry_bits = std::bit_cast<std::uint64_t>(walk.ry);
+    const auto rx_bits = bits_of(walk.rx);
+    const auto ry_bits = bits_of(walk.ry);
     for (const QuarterOutline& q : state.outlines) {
         if (q.n == walk.n && q.rx_bits == rx_bits && q.ry_bits == ry_bits) return q;
     }

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "present/present.h"
+#include "runtime/atomic_byte.h"
 #include "runtime/keyboard.h"
 #include "runtime/runtime.h"
 
@@ -114,8 +115,8 @@ class NoKeyboard final : public KeyboardSource {
 
 NoKeyboard no_keyboard_source;
 
-std::atomic_ref<std::uint8_t> low_byte(Runtime& rt, std::size_t offset) {
-    return std::atomic_ref<std::uint8_t>(rt.low_memory[offset]);
+AtomicByteRef low_byte(Runtime& rt, std::size_t offset) {
+    return AtomicByteRef(rt.low_memory[offset]);
 }
 
 // ----- held_keys, always with held_keys_lock taken --------------------------------------------
@@ -313,15 +314,15 @@ std::uint8_t next_slot(std::uint8_t index) {
 void KeyBuffer::reset() {
     low_[lowmem::kKeyBufferHead + 1] = 0;
     low_[lowmem::kKeyBufferTail + 1] = 0;
-    std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferHead])
+    AtomicByteRef(low_[lowmem::kKeyBufferHead])
         .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
-    std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferTail])
+    AtomicByteRef(low_[lowmem::kKeyBufferTail])
         .store(lowmem::kKeyBufferFirstSlot, std::memory_order_release);
 }
 
 bool KeyBuffer::push(std::uint8_t character, std::uint8_t scan) {
-    std::atomic_ref<std::uint8_t> head(low_[lowmem::kKeyBufferHead]);
-    std::atomic_ref<std::uint8_t> tail(low_[lowmem::kKeyBufferTail]);
+    AtomicByteRef head(low_[lowmem::kKeyBufferHead]);
+    AtomicByteRef tail(low_[lowmem::kKeyBufferTail]);
     const std::uint8_t at = tail.load(std::memory_order_relaxed);
     const std::uint8_t next = next_slot(at);
     if (next == head.load(std::memory_order_acquire)) return false;
@@ -332,8 +333,8 @@ bool KeyBuffer::push(std::uint8_t character, std::uint8_t scan) {
 }
 
 bool KeyBuffer::pop(std::uint8_t& character, std::uint8_t& scan) {
-    std::atomic_ref<std::uint8_t> head(low_[lowmem::kKeyBufferHead]);
-    std::atomic_ref<std::uint8_t> tail(low_[lowmem::kKeyBufferTail]);
+    AtomicByteRef head(low_[lowmem::kKeyBufferHead]);
+    AtomicByteRef tail(low_[lowmem::kKeyBufferTail]);
     const std::uint8_t at = head.load(std::memory_order_relaxed);
     if (at == tail.load(std::memory_order_acquire)) return false;
     character = low_[lowmem::kBiosBase + at];
@@ -343,10 +344,8 @@ bool KeyBuffer::pop(std::uint8_t& character, std::uint8_t& scan) {
 }
 
 int KeyBuffer::waiting() const {
-    const int head =
-        std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
-    const int tail =
-        std::atomic_ref<std::uint8_t>(low_[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
+    const int head = AtomicByteRef(low_[lowmem::kKeyBufferHead]).load(std::memory_order_acquire);
+    const int tail = AtomicByteRef(low_[lowmem::kKeyBufferTail]).load(std::memory_order_acquire);
     constexpr int kRingBytes = lowmem::kKeyBufferLastSlot + 2 - lowmem::kKeyBufferFirstSlot;
     return (tail - head + kRingBytes) % kRingBytes / 2;
 }

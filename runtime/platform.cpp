@@ -42,11 +42,21 @@ std::int64_t SystemClock::calendar_seconds() {
 }
 
 void SystemClock::sleep_until_second(std::int64_t t) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's C library sleeps an absolute deadline as a relative one (decades long): sleep
+    // the time left to the boundary instead, which the loop of the caller checks again.
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return Clock::sleep_until_second(t);
+    const std::int64_t left_ns = (t - static_cast<std::int64_t>(now.tv_sec)) * 1000000000 -
+                                 static_cast<std::int64_t>(now.tv_nsec);
+    if (left_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left_ns));
+#else
     // An absolute sleep on the real-time clock wakes at the boundary itself, also when the
     // clock is set meanwhile; a signal only ends it early.
     const timespec boundary{static_cast<std::time_t>(t), 0};
     const int failed = clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &boundary, nullptr);
     if (failed != 0 && failed != EINTR) Clock::sleep_until_second(t);
+#endif
 }
 
 bool SystemClock::local_time(std::int64_t t, std::tm& out) {

@@ -14,7 +14,9 @@ void set_floating_point_mode() {
     std::feclearexcept(FE_ALL_EXCEPT);
     // A division by zero or an invalid operation gives an infinity or not-a-number instead of a
     // signal, and conversions round half to even (x87 and SSE alike).
-    fedisableexcept(FE_ALL_EXCEPT);
+#if !defined(__EMSCRIPTEN__)
+    fedisableexcept(FE_ALL_EXCEPT);  // WebAssembly's floating point never traps: nothing to mask
+#endif
     std::fesetround(FE_TONEAREST);
 #if defined(__i386__) || defined(__x86_64__)
     // long double is the x87 80-bit format; make sure its precision control gives the full

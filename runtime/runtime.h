@@ -165,7 +165,7 @@ struct Runtime {
     // The emulated BIOS data area. The KeyBuffer inside it (KeyBuffer, runtime/keyboard.h) has
     // one writer per index: the window thread publishes slots with a release store of the tail,
     // the program thread frees them with a release store of the head. The keyboard flag bytes
-    // are written under held_keys_lock, the tick count by frame_thread (relaxed atomic_ref
+    // are written under held_keys_lock, the tick count by frame_thread (relaxed AtomicByteRef
     // stores); the program thread reads them.
     std::vector<std::uint8_t> low_memory = std::vector<std::uint8_t>(lowmem::kSize, 0);
     // Set at start-up; replaced by the window layer once the display is open (release), read by

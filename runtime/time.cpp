@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "runtime/atomic_byte.h"
 #include "runtime/runtime.h"
 
 namespace ulm {
@@ -37,7 +38,7 @@ void update_tick_count(Runtime& rt) {
     t %= 86400000u;
     auto ticks = static_cast<std::uint32_t>(static_cast<double>(t) * 0.0182);
     for (int i = 0; i < 3; ++i) {
-        std::atomic_ref<std::uint8_t>(rt.low_memory[lowmem::kTickCount + i])
+        AtomicByteRef(rt.low_memory[lowmem::kTickCount + i])
             .store(static_cast<std::uint8_t>(ticks >> (8 * i)), std::memory_order_relaxed);
     }
 }

@@ -9,7 +9,7 @@ set -euo pipefail
 
 root=${1:-"$(dirname "$0")/.."}
 [ -d "$root" ] || { echo "check_layers: no folder $root" >&2; exit 2; }
-folders=(screen draw present runtime clock window cli)
+folders=(screen draw present runtime clock window web cli)
 nodes=()
 declare -A is_node=()
 for f in "${folders[@]}"; do
