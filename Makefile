@@ -15,7 +15,7 @@ DESTDIR  ?=
 PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev libglew-dev libglu1-mesa-dev \
             libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
             xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
-            dpkg-dev file
+            dpkg-dev file libhowardhinnant-date-dev tzdata python3-icalendar
 # The sources clang-format keeps in shape: all C++ of the project but the generated font tables.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 

@@ -2,17 +2,22 @@
 // start epoch, one row per stop or one per eclipse, as a table, CSV or JSON.
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/compare.h"
+#include "cli/ics.h"
+#include "cli/zone.h"
 #include "clock/clock.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
@@ -33,23 +38,10 @@ struct EclipsesOptions {
     bool backward = false;
     std::string format = "text";
     bool events = false;
+    bool real = false;
+    std::string tz;
+    bool tz_given = false;
 };
-
-// Today's date at 13:00, the answers the dialog offers: its defaults are cut from date_text,
-// and Enter alone at the time prompt means 13:00.
-EpochText today() {
-    // The system calendar, read as the program reads it, on a runtime of its own.
-    Runtime rt;
-    const RtString date = date_text(rt);  // 'MM-DD-YYYY'
-    if (date.size() != 10) throw UsageError{"today's date is not available; give --from"};
-    EpochText epoch;
-    epoch.year = str_right(rt, date, 4);
-    epoch.month = str_left(rt, date, 2);
-    epoch.day = str_mid(rt, date, 4, 2, true);
-    epoch.time = "";
-    epoch.year_value = static_cast<double>(text_to_number(rt, epoch.year));
-    return epoch;
-}
 
 double checked_day_count(const EpochText& epoch, const std::string& text) {
     if (epoch.year_value < kFirstYear || epoch.year_value > kLastYear) {
@@ -93,31 +85,44 @@ std::string utf8_of(const RtString& cp437_text) {
     return out;
 }
 
+std::string julian_day_text(double jd) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", jd);
+    return buffer;
+}
+
+// The status lines without the blank that the dial prints before them.
+std::string status_text(const RtString& cp437_text) {
+    std::string text = utf8_of(cp437_text);
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
 // What the dial shows at a stop, and the same instant as plain numbers.
 struct StopTexts {
-    std::string step, day_count, dial_date, dial_time, date, time;
+    std::string step, day_count, jd_ut, dial_date, dial_time, date, time;
+    Instant utc;  // the dial's date and time, Greenwich time
 };
 
-StopTexts stop_texts(Runtime& rt, const EclipseStop& stop) {
+StopTexts stop_texts(Runtime& rt, const EclipseStop& stop, const Zone& zone) {
     ClockState state;
     state.day_count = stop.day_count;
     dial_date_and_time(state);
     StopTexts t;
     t.step = std::to_string(stop.step);
     t.day_count = number_text(stop.day_count);
+    t.jd_ut = julian_day_text(julian_day_of(stop.day_count));
     t.dial_date = dial_date_text(rt, state.day, state.month, state.year);
     t.dial_time = dial_time_text(rt, state.day_fraction);
-    // The dial's own date and time, written the usual way; ' 24: 0' stays 24:00.
-    const auto year = static_cast<long long>(state.year);
+    // The dial's own date and time as an instant, written the usual way in the zone: ' 24: 0'
+    // is midnight, the start of the next day.
     const DialTime time = dial_time(state.day_fraction);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s%04lld-%02d-%02d", year < 0 ? "-" : "",
-                  year < 0 ? -year : year, static_cast<int>(state.month),
-                  static_cast<int>(state.day));
-    t.date = buffer;
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", static_cast<int>(time.hours),
-                  static_cast<int>(time.minutes));
-    t.time = buffer;
+    t.utc = instant_of(CivilTime{static_cast<std::int64_t>(state.year),
+                                 static_cast<int>(state.month), static_cast<int>(state.day),
+                                 static_cast<int>(time.hours), static_cast<int>(time.minutes), 0});
+    const IsoTexts iso = iso_texts(zone, t.utc);
+    t.date = iso.date;
+    t.time = iso.time;
     return t;
 }
 
@@ -131,48 +136,51 @@ struct Field {
 };
 using Row = std::vector<Field>;
 
-Row stop_row(Runtime& rt, const EclipseStop& stop) {
-    const StopTexts t = stop_texts(rt, stop);
+Row stop_row(Runtime& rt, const EclipseStop& stop, const Zone& zone) {
+    const StopTexts t = stop_texts(rt, stop, zone);
     const EclipseLines lines = eclipse_lines(stop.kind);
     return {{"step", t.step, true},
             {"day_count", t.day_count, true},
+            {"jd_ut", t.jd_ut, true},
             {"dial_date", t.dial_date, false, true},
             {"dial_time", t.dial_time, false, true},
             {"date", t.date},
             {"time", t.time},
             {"kind", eclipse_kind_name(stop.kind)},
-            {"line1", utf8_of(lines.first), false, true},
-            {"line2", utf8_of(lines.second), false, true}};
+            {"line1", status_text(lines.first)},
+            {"line2", status_text(lines.second)}};
 }
 
-Row event_row(Runtime& rt, const EclipseEvent& event) {
-    const StopTexts first = stop_texts(rt, event.first);
-    const StopTexts last = stop_texts(rt, event.last);
+Row event_row(Runtime& rt, const EclipseEvent& event, const Zone& zone) {
+    const StopTexts first = stop_texts(rt, event.first, zone);
+    const StopTexts last = stop_texts(rt, event.last, zone);
     const EclipseLines lines = eclipse_lines(event.strongest);
     return {{"family", event.family == EclipseFamily::Solar ? "solar" : "lunar"},
             {"kind", eclipse_kind_name(event.strongest)},
             {"stops", std::to_string(event.stop_count), true},
             {"first_step", first.step, true},
             {"first_day_count", first.day_count, true},
+            {"first_jd_ut", first.jd_ut, true},
             {"first_dial_date", first.dial_date, false, true},
             {"first_dial_time", first.dial_time, false, true},
             {"first_date", first.date},
             {"first_time", first.time},
             {"last_step", last.step, true},
             {"last_day_count", last.day_count, true},
+            {"last_jd_ut", last.jd_ut, true},
             {"last_dial_date", last.dial_date, false, true},
             {"last_dial_time", last.dial_time, false, true},
             {"last_date", last.date},
             {"last_time", last.time},
-            {"line1", utf8_of(lines.first), false, true},
-            {"line2", utf8_of(lines.second), false, true}};
+            {"line1", status_text(lines.first)},
+            {"line2", status_text(lines.second)}};
 }
 
 // The fields the table leaves out of an event row (CSV and JSON carry them all).
 bool table_shows(const char* name) {
     const std::string_view n = name;
     return n.find("day_count") == std::string_view::npos &&
-           n.find("dial_") == std::string_view::npos;
+           n.find("dial_") == std::string_view::npos && n.find("jd_ut") == std::string_view::npos;
 }
 
 // Standard output that stops quietly once the reader has gone (a closed pipe) and fails loudly
@@ -261,12 +269,13 @@ void write_json(Output& out, const std::vector<Row>& rows) {
     out.put(rows.empty() ? "]\n" : "\n]\n");
 }
 
-void write_table(Output& out, const std::vector<Row>& rows, const Row& header) {
+// `compact`: the event table, without the fields table_shows leaves out.
+void write_table(Output& out, const std::vector<Row>& rows, const Row& header, bool compact) {
     std::vector<std::size_t> widths;
     std::vector<bool> shown;
     for (const Field& f : header) {
         widths.push_back(columns_of(f.name));
-        shown.push_back(table_shows(f.name) || header.front().name == std::string("step"));
+        shown.push_back(!compact || table_shows(f.name));
     }
     for (const Row& row : rows) {
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -291,17 +300,211 @@ void write_table(Output& out, const std::vector<Row>& rows, const Row& header) {
     }
 }
 
+// The French the clock prints for an eclipse, as one line: its two status lines.
+std::string clock_summary(EclipseKind kind) {
+    const EclipseLines lines = eclipse_lines(kind);
+    return status_text(lines.first) + " " + status_text(lines.second);
+}
+
+std::string capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string english_kind(EclipseKind kind) {
+    switch (kind) {
+        case EclipseKind::SolarTotal:
+            return "total solar eclipse";
+        case EclipseKind::SolarPartial:
+            return "partial solar eclipse";
+        case EclipseKind::LunarTotal:
+            return "total lunar eclipse";
+        case EclipseKind::LunarPartial:
+            return "partial lunar eclipse";
+        case EclipseKind::LunarPenumbral:
+            return "penumbral lunar eclipse";
+        case EclipseKind::NoEclipse:
+            break;
+    }
+    return "no eclipse";
+}
+
+// The real kinds in the clock's French: the clock's own text where it has the kind, the same
+// words for the kinds its circular orbits cannot tell apart.
+std::string real_summary(const RealEclipse& real) {
+    const bool solar = real.family == EclipseFamily::Solar;
+    switch (real.kind) {
+        case RealKind::Total:
+            return clock_summary(solar ? EclipseKind::SolarTotal : EclipseKind::LunarTotal);
+        case RealKind::Partial:
+            return clock_summary(solar ? EclipseKind::SolarPartial : EclipseKind::LunarPartial);
+        case RealKind::Penumbral:
+            return clock_summary(EclipseKind::LunarPenumbral);
+        case RealKind::Annular:
+            return "éclipse solaire annulaire";
+        case RealKind::Hybrid:
+            return "éclipse solaire hybride";
+    }
+    return "";
+}
+
+std::string ut_text(Instant utc) {
+    const IsoTexts t = iso_texts(Zone{}, utc);
+    return t.date + " " + t.time + " UT";
+}
+
+std::string calendar_uid(const char* side, EclipseFamily family, double jd_ut) {
+    const bool solar = family == EclipseFamily::Solar;
+    return std::string("eclipse-") + (solar ? "solar" : "lunar") + "-lunation-" +
+           std::to_string(lunation_of(jd_ut, !solar)) + "-" + side + "@ulmclock.github.io";
+}
+
+Instant now_utc() {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    return Instant{0, seconds}.normalised();
+}
+
+// Minutes since 1970-01-01 00:00 UT: what a row shows, to compare with what was typed.
+std::int64_t minute_of(Instant utc) {
+    const Instant n = utc.normalised();
+    return n.days * 1440 + n.second / 60;
+}
+
+[[noreturn]] void outside_calendar(const std::string& option, const std::string& typed) {
+    throw UsageError{option + " '" + typed + "': a calendar file holds the years " +
+                     std::to_string(kCalendarFirstYear) + " to " +
+                     std::to_string(kCalendarLastYear) + " only"};
+}
+
+void note(const std::string& text) {
+    std::fprintf(stderr, "ulmclock-cli: %s\n", text.c_str());
+}
+
+// eclipses --real: the table's rows from --from on, in the direction of the list.
+void run_real(const EclipsesOptions& options, const Zone& zone, const EpochText& from) {
+    const std::int64_t start = minute_of(instant_of_epoch(from));
+    std::optional<std::int64_t> end;
+    std::optional<EpochText> to;
+    if (!options.to.empty()) {
+        to = read_epoch(options.to, zone);
+        end = minute_of(instant_of_epoch(*to));
+        if (options.backward ? *end > start : *end < start) {
+            throw UsageError{"--to '" + options.to + "' lies " +
+                             (options.backward ? "after" : "before") + " --from"};
+        }
+    }
+    const bool ics = options.format == "ics";
+    if (ics) {
+        if (!calendar_holds(instant_of_epoch(from))) outside_calendar("--from", options.from);
+        if (to && !calendar_holds(instant_of_epoch(*to))) outside_calendar("--to", options.to);
+    }
+    const std::int64_t max_rows =
+        options.count != 0 ? options.count
+                           : (end ? std::numeric_limits<std::int64_t>::max() : kDefaultCount);
+
+    // Where the list would leave the table's years, it says so, once, on standard error.
+    const std::int64_t first_minute = minute_of(Instant{days_of_date(kRealFirstYear, 1, 1), 0});
+    const std::int64_t after_last_minute =
+        minute_of(Instant{days_of_date(kRealLastYear + 1, 1, 1), 0});
+    const std::string table_years = "the real eclipses known to the tool are those of the years " +
+                                    std::to_string(kRealFirstYear) + " to " +
+                                    std::to_string(kRealLastYear);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    Output out;
+    const Instant stamp = now_utc();
+    const std::vector<RealEclipse>& table = real_eclipses();
+    Row header = {{"family", ""}, {"kind", ""}, {"date", ""}, {"time", ""}, {"jd_ut", "", true}};
+    std::vector<Row> rows;
+    if (ics && !out.put(calendar_begin("Real eclipses"))) return;
+    bool ended_in_table = false;
+    bool reached_calendar_end = false;
+    const auto n = static_cast<std::int64_t>(table.size());
+    std::int64_t listed = 0;
+    for (std::int64_t k = 0; k < n && listed < max_rows; ++k) {
+        const RealEclipse& real = table[static_cast<std::size_t>(options.backward ? n - 1 - k : k)];
+        const Instant utc = instant_of_julian_day_minute(real.jd_ut);
+        const std::int64_t minute = minute_of(utc);
+        if (options.backward ? minute > start : minute < start) continue;
+        if (end && (options.backward ? minute < *end : minute > *end)) {
+            ended_in_table = true;
+            break;
+        }
+        if (ics && !calendar_holds(utc)) {
+            reached_calendar_end = true;
+            break;
+        }
+        ++listed;
+        if (ics) {
+            const std::string family = family_name(real.family);
+            CalendarEvent event;
+            event.uid = calendar_uid("real", real.family, real.jd_ut);
+            event.start = utc;
+            event.summary = real_summary(real);
+            event.description =
+                capitalised(std::string(real_kind_name(real.kind))) + " " + family +
+                " eclipse, the real one: " +
+                (real.family == EclipseFamily::Solar ? "greatest eclipse" : "greatest phase") +
+                " at " + ut_text(utc) + " (Julian Day " + julian_day_text(real.jd_ut) + ")";
+            if (!out.put(calendar_event(event, stamp))) return;
+            continue;
+        }
+        const IsoTexts iso = iso_texts(zone, utc);
+        rows.push_back({{"family", family_name(real.family)},
+                        {"kind", real_kind_name(real.kind)},
+                        {"date", iso.date},
+                        {"time", iso.time},
+                        {"jd_ut", julian_day_text(real.jd_ut), true}});
+    }
+    if (ics) {
+        out.put(calendar_end());
+    } else if (options.format == "csv") {
+        write_csv(out, rows, header);
+    } else if (options.format == "json") {
+        write_json(out, rows);
+    } else {
+        write_table(out, rows, header, false);
+    }
+    out.finish();
+
+    if (reached_calendar_end) {
+        note(std::string("the calendar stops at the ") +
+             (options.backward ? "start of year 1" : "end of year 9999") +
+             ": a calendar file holds the years 1 to 9999 only");
+    } else if (!ended_in_table && listed < max_rows) {
+        // The list ran out of the table before --count or --to was reached.
+        note(table_years + "; the list ends at the " +
+             (options.backward ? "start of " + std::to_string(kRealFirstYear)
+                               : "end of " + std::to_string(kRealLastYear)));
+    } else if (options.backward ? start >= after_last_minute : start < first_minute) {
+        note(table_years + "; the list starts where the table does");
+    }
+}
+
 void run_eclipses(const EclipsesOptions& options) {
-    const EpochText from = options.from.empty() ? today() : parse_epoch(options.from);
+    const Zone zone = options.tz_given ? Zone::named(options.tz) : Zone{};
+    const EpochText from = read_epoch(options.from.empty() ? "today" : options.from, zone);
+    if (options.real) {
+        run_real(options, zone, from);
+        return;
+    }
     const double start = checked_day_count(from, options.from);
+    const bool ics = options.format == "ics";
+    if (ics && !calendar_holds(instant_of_epoch(from))) outside_calendar("--from", options.from);
 
     CatalogueScan scan;
     scan.start_day_count = start;
     scan.step_hours = options.backward ? -0.5f : 0.5f;
     scan.end_day_count = options.backward ? -std::numeric_limits<double>::infinity()
                                           : std::numeric_limits<double>::infinity();
+    bool calendar_bound = false;
     if (!options.to.empty()) {
-        const double end = checked_day_count(parse_epoch(options.to), options.to);
+        const EpochText to = read_epoch(options.to, zone);
+        if (ics && !calendar_holds(instant_of_epoch(to))) outside_calendar("--to", options.to);
+        const double end = checked_day_count(to, options.to);
         if (options.backward ? end > start : end < start) {
             throw UsageError{"--to '" + options.to + "' lies " +
                              (options.backward ? "after" : "before") + " --from" +
@@ -310,6 +513,14 @@ void run_eclipses(const EclipsesOptions& options) {
         scan.end_day_count = end;
     } else {
         scan.max_stops = kDefaultCount;
+        if (ics) {
+            // A calendar ends where calendar files do.
+            const Instant limit{
+                days_of_date(options.backward ? kCalendarFirstYear : kCalendarLastYear + 1, 1, 1),
+                0};
+            scan.end_day_count = limit.julian_day() - kJulianDayOfDayCountZero;
+            calendar_bound = true;
+        }
     }
     if (options.count != 0) scan.max_stops = options.count;
 
@@ -320,23 +531,54 @@ void run_eclipses(const EclipsesOptions& options) {
     // The dial's texts come from the clock's own formatting statements, on a runtime of the
     // command's: no program runs, nothing is drawn.
     Runtime rt;
+    if (ics) {
+        const Instant stamp = now_utc();
+        if (!out.put(calendar_begin("Eclipses of the clock of Ulm"))) return;
+        for (const EclipseEvent& e : eclipse_events(stops)) {
+            const StopTexts first = stop_texts(rt, e.first, zone);
+            const StopTexts last = stop_texts(rt, e.last, zone);
+            CalendarEvent event;
+            event.uid = calendar_uid("clock", e.family,
+                                     julian_day_of((e.first.day_count + e.last.day_count) / 2));
+            event.start = first.utc;
+            if (e.stop_count > 1) event.end = last.utc;
+            event.summary = clock_summary(e.strongest);
+            event.description =
+                capitalised(english_kind(e.strongest)) +
+                " as the astronomical clock of Ulm "
+                "shows it: " +
+                std::to_string(e.stop_count) +
+                (e.stop_count > 1 ? " stops of its animation, from " + ut_text(first.utc) + " to " +
+                                        ut_text(last.utc)
+                                  : " stop of its animation, at " + ut_text(first.utc));
+            if (!out.put(calendar_event(event, stamp))) return;
+        }
+        out.put(calendar_end());
+        out.finish();
+        if (calendar_bound && static_cast<std::int64_t>(stops.size()) < scan.max_stops) {
+            note(std::string("the calendar stops at the ") +
+                 (options.backward ? "start of year 1" : "end of year 9999") +
+                 ": a calendar file holds the years 1 to 9999 only");
+        }
+        return;
+    }
     std::vector<Row> rows;
     Row header;
     if (options.events) {
         for (const EclipseEvent& event : eclipse_events(stops))
-            rows.push_back(event_row(rt, event));
-        header =
-            event_row(rt, EclipseEvent{EclipseFamily::Solar, EclipseKind::SolarTotal, 1, {}, {}});
+            rows.push_back(event_row(rt, event, zone));
+        header = event_row(
+            rt, EclipseEvent{EclipseFamily::Solar, EclipseKind::SolarTotal, 1, {}, {}}, zone);
     } else {
-        for (const EclipseStop& stop : stops) rows.push_back(stop_row(rt, stop));
-        header = stop_row(rt, EclipseStop{1, 0, EclipseKind::SolarTotal});
+        for (const EclipseStop& stop : stops) rows.push_back(stop_row(rt, stop, zone));
+        header = stop_row(rt, EclipseStop{1, 0, EclipseKind::SolarTotal}, zone);
     }
     if (options.format == "csv") {
         write_csv(out, rows, header);
     } else if (options.format == "json") {
         write_json(out, rows);
     } else {
-        write_table(out, rows, header);
+        write_table(out, rows, header, options.events);
     }
     out.finish();
 }
@@ -365,27 +607,45 @@ void register_eclipses(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "eclipses", "List the eclipse stops of the clock's animation from a start epoch.");
     command->add_option("--from", options->from,
-                        "Start epoch 'Y-M-D HH:MM', Greenwich time, astronomical year (0 is 1 BC, "
-                        "-1 is 2 BC); 'Y-M-D' alone means 13:00. Default: today at 13:00.");
+                        "Start epoch 'Y-M-D HH:MM', Greenwich time (or --tz), astronomical year "
+                        "(0 is 1 BC, -1 is 2 BC); 'Y-M-D' alone means 13:00; 'now' and 'today' "
+                        "(13:00) too. Default: today at 13:00.");
     CLI::Option* to =
         command->add_option("--to", options->to, "List the stops up to this epoch (inclusive).");
-    CLI::Option* count =
-        command->add_option("--count", options->count, "List this many stops (default 20).");
+    CLI::Option* count = command->add_option(
+        "--count", options->count, "List this many stops (--real: eclipses; default 20).");
     to->excludes(count);
     command->add_flag("--backward", options->backward,
                       "Step into the past, as the animation's answer '-' does.");
-    command->add_option("--format", options->format, "text (default), csv or json.")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
-    command->add_flag("--events", options->events,
-                      "One row per eclipse (consecutive stops of one family within a day).");
+    CLI::Option* format =
+        command
+            ->add_option("--format", options->format,
+                         "text (default), csv, json, or ics (an iCalendar file; with --events or "
+                         "--real).")
+            ->check(CLI::IsMember({"text", "csv", "json", "ics"}));
+    CLI::Option* events =
+        command->add_flag("--events", options->events,
+                          "One row per eclipse (consecutive stops of one family within a day).");
+    CLI::Option* real = command->add_flag(
+        "--real", options->real,
+        "The real eclipses of the years -1999 to 3000 instead of the clock's: kind, peak date "
+        "and time, jd_ut.");
+    real->excludes(events);
+    CLI::Option* tz = add_zone_option(*command, options->tz);
     command->footer(
-        "A stop row: step (1 = half an hour after the start), day_count, dial_date and dial_time "
-        "as the dial prints them, date and time (YYYY-MM-DD HH:MM), kind, and the two status "
-        "lines.\n");
-    command->callback([options, count] {
+        "A stop row: step (1 = half an hour after the start), day_count, jd_ut (Julian Day, UT), "
+        "dial_date and dial_time as the dial prints them, date and time (YYYY-MM-DD HH:MM, in "
+        "--tz with its offset), kind, and the two status lines. The dates are the dial's "
+        "calendar: the Gregorian calendar for every year, also before 1582 (no switch to the "
+        "Julian calendar), with astronomical years.\n");
+    command->callback([options, count, format, tz] {
         if (count->count() > 0 && options->count < 1) {
             throw UsageError{"--count must be at least 1"};
         }
+        if (format->count() > 0 && options->format == "ics" && !options->events && !options->real) {
+            throw UsageError{"--format ics lists eclipses: give --events or --real"};
+        }
+        options->tz_given = tz->count() > 0;
         run_eclipses(*options);
     });
 }

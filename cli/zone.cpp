@@ -1,0 +1,247 @@
+// Civil time and time zones for the command line.
+#include "cli/zone.h"
+
+#include <date/tz.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace ulm::cli {
+
+namespace {
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The date library counts years -32767 to 32767; the zone's offset beyond is its offset at the
+// edge, which is the first or last entry of the zone anyway. About +-30000 years.
+constexpr std::int64_t kZoneDayLimit = 10'950'000;
+
+std::chrono::seconds clamped_seconds(Instant instant) {
+    const Instant n = instant.normalised();
+    std::int64_t days = n.days;
+    std::int64_t second = n.second;
+    if (days > kZoneDayLimit) days = kZoneDayLimit, second = 0;
+    if (days < -kZoneDayLimit) days = -kZoneDayLimit, second = 0;
+    return std::chrono::seconds{days * kSecondsPerDay + second};
+}
+
+std::string clock_text(std::int64_t seconds_of_day) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds_of_day / 3600),
+                  static_cast<long long>(seconds_of_day / 60 % 60));
+    return text;
+}
+
+const date::time_zone* locate(const std::string& name) {
+    try {
+        return date::locate_zone(name);
+    } catch (const std::exception&) {
+        throw UsageError{"unknown time zone '" + name +
+                         "': give an IANA name such as Europe/Berlin (the names are the files "
+                         "under /usr/share/zoneinfo), UTC or local"};
+    }
+}
+
+}  // namespace
+
+std::int64_t days_of_date(std::int64_t year, int month, int day) {
+    // Months out of 1..12 carry into the year first, days past the month's end into the next.
+    year += floor_div(month - 1, 12);
+    const auto m = static_cast<std::int64_t>(month - 1 - 12 * floor_div(month - 1, 12) + 1);
+    const std::int64_t y = year - (m <= 2);
+    const std::int64_t era = floor_div(y, 400);
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+Instant Instant::normalised() const {
+    return {days + floor_div(second, kSecondsPerDay),
+            second - kSecondsPerDay * floor_div(second, kSecondsPerDay)};
+}
+
+CivilTime civil_of(Instant instant) {
+    const Instant n = instant.normalised();
+    const std::int64_t z = n.days + 719468;
+    const std::int64_t era = floor_div(z, 146097);
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    CivilTime c;
+    c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    c.year = yoe + era * 400 + (c.month <= 2);
+    c.hour = static_cast<int>(n.second / 3600);
+    c.minute = static_cast<int>(n.second / 60 % 60);
+    c.second = static_cast<int>(n.second % 60);
+    return c;
+}
+
+Instant instant_of(const CivilTime& c) {
+    return Instant{days_of_date(c.year, c.month, c.day),
+                   c.hour * 3600LL + c.minute * 60LL + c.second}
+        .normalised();
+}
+
+Instant instant_of_julian_day_minute(double jd) {
+    const auto minutes =
+        static_cast<std::int64_t>(std::floor((jd - kJulianDayOfUnixTime) * 1440.0 + 0.5));
+    return Instant{0, minutes * 60}.normalised();
+}
+
+Zone Zone::named(const std::string& name) {
+    Zone zone;
+    zone.given_ = true;
+    if (name.empty()) throw UsageError{"--tz needs a zone name"};
+    if (name == "UTC") return zone;
+    if (name == "local") {
+        // The TZ variable names the user's zone where it is set (":Europe/Berlin" too); the
+        // machine's /etc/localtime otherwise.
+        if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0') {
+            const std::string variable = tz[0] == ':' ? tz + 1 : tz;
+            try {
+                zone.zone_ = date::locate_zone(variable);
+            } catch (const std::exception&) {
+                throw UsageError{"--tz local: the TZ variable '" + variable +
+                                 "' names no zone of the time-zone database"};
+            }
+        } else {
+            try {
+                zone.zone_ = date::current_zone();
+            } catch (const std::exception& e) {
+                throw UsageError{std::string("--tz local: the machine's zone is unknown: ") +
+                                 e.what()};
+            }
+        }
+    } else {
+        zone.zone_ = locate(name);
+    }
+    zone.name_ = std::string(zone.zone_->name());
+    return zone;
+}
+
+std::int64_t Zone::offset_at(Instant utc) const {
+    if (zone_ == nullptr) return 0;
+    const date::sys_seconds t{clamped_seconds(utc)};
+    return zone_->get_info(t).offset.count();
+}
+
+Instant Zone::from_local(Instant local, const std::string& typed) const {
+    if (zone_ == nullptr) return local.normalised();
+    const date::local_seconds t{clamped_seconds(local)};
+    const date::local_info info = zone_->get_info(t);
+    if (info.result == date::local_info::nonexistent) {
+        // The skipped hour, in local time: from the change on the old offset to it on the new.
+        const std::int64_t change = info.second.begin.time_since_epoch().count();
+        auto local_clock = [change](std::int64_t offset) {
+            return clock_text(Instant{0, change + offset}.normalised().second);
+        };
+        throw UsageError{"'" + typed + "' does not exist in " + name_ + ": its clocks go from " +
+                         local_clock(info.first.offset.count()) + " to " +
+                         local_clock(info.second.offset.count()) + " that day"};
+    }
+    // Unique, or the first of two (the earlier instant, still on the offset before the change).
+    return Instant{local.days, local.second - info.first.offset.count()}.normalised();
+}
+
+IsoTexts iso_texts(const Zone& zone, Instant utc) {
+    const std::int64_t offset = zone.offset_at(utc);
+    const CivilTime c = civil_of(Instant{utc.days, utc.second + offset});
+    IsoTexts t;
+    char text[64];
+    const long long year = c.year;
+    std::snprintf(text, sizeof text, "%s%04lld-%02d-%02d", year < 0 ? "-" : "",
+                  year < 0 ? -year : year, c.month, c.day);
+    t.date = text;
+    // Local mean time is a whole number of seconds from UT: such a time keeps its seconds,
+    // so that the text names the instant exactly.
+    const bool seconds = offset % 60 != 0 || c.second != 0;
+    if (seconds) {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", c.hour, c.minute);
+    }
+    t.time = text;
+    if (zone.given()) {
+        const std::int64_t a = offset < 0 ? -offset : offset;
+        if (a % 60 != 0) {
+            std::snprintf(text, sizeof text, "%c%02lld:%02lld:%02lld", offset < 0 ? '-' : '+',
+                          static_cast<long long>(a / 3600), static_cast<long long>(a / 60 % 60),
+                          static_cast<long long>(a % 60));
+        } else {
+            std::snprintf(text, sizeof text, "%c%02lld:%02lld", offset < 0 ? '-' : '+',
+                          static_cast<long long>(a / 3600), static_cast<long long>(a / 60 % 60));
+        }
+        t.time += text;
+    }
+    return t;
+}
+
+CLI::Option* add_zone_option(CLI::App& command, std::string& name) {
+    return command.add_option(
+        "--tz", name,
+        "Time zone of the epochs typed and of the date and time columns: an IANA name "
+        "(Europe/Berlin), UTC, or local (the TZ variable, else the machine's zone). Default: "
+        "Greenwich time, without offsets. The dial's own texts stay Greenwich time.");
+}
+
+Instant instant_of_epoch(const EpochText& epoch) {
+    return Instant{days_of_date(static_cast<std::int64_t>(epoch.year_value), epoch.month_value,
+                                epoch.day_value),
+                   epoch.hours_value * 3600LL + epoch.minutes_value * 60LL}
+        .normalised();
+}
+
+namespace {
+
+// The answers of the dialog for an instant in Greenwich time, to the minute.
+EpochText greenwich_epoch(Instant utc) {
+    // Round to the nearest minute (local mean time has seconds).
+    const Instant n = Instant{utc.days, (utc.second + 30) / 60 * 60}.normalised();
+    const CivilTime c = civil_of(n);
+    EpochText e;
+    e.year = std::to_string(c.year);
+    e.month = std::to_string(c.month);
+    e.day = std::to_string(c.day);
+    char time[16];
+    std::snprintf(time, sizeof time, "%d:%02d", c.hour, c.minute);
+    e.time = time;
+    e.year_value = static_cast<double>(c.year);
+    e.month_value = c.month;
+    e.day_value = c.day;
+    e.hours_value = c.hour;
+    e.minutes_value = c.minute;
+    return e;
+}
+
+Instant now_instant() {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    return Instant{0, seconds / 60 * 60}.normalised();
+}
+
+}  // namespace
+
+EpochText read_epoch(const std::string& text, const Zone& zone) {
+    if (text == "now") return greenwich_epoch(now_instant());
+    if (text == "today") {
+        const Instant now = now_instant();
+        const Instant local{now.days, now.second + zone.offset_at(now)};
+        const CivilTime today = civil_of(local);
+        return greenwich_epoch(zone.from_local(
+            instant_of(CivilTime{today.year, today.month, today.day, 13, 0, 0}), "today 13:00"));
+    }
+    const EpochText typed = parse_epoch(text);
+    if (!zone.given() || zone.name() == "UTC") return typed;
+    return greenwich_epoch(zone.from_local(instant_of_epoch(typed), text));
+}
+
+}  // namespace ulm::cli
