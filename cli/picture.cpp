@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/zone.h"
 #include "clock/clock.h"
 #include "runtime/host.h"
 #include "runtime/keyboard.h"
@@ -45,6 +46,8 @@ struct PictureOptions {
     bool backward = false;
     bool no_prompt = false;
     int scale = 1;
+    std::string tz;
+    bool tz_given = false;
 };
 
 // The program has no business showing a box on the way to a picture; one that appears (a
@@ -147,7 +150,8 @@ void blank_prompt(ScreenImage& page) {
 }
 
 void run_picture(const PictureOptions& options) {
-    const EpochText epoch = parse_epoch(options.at);
+    const EpochText epoch =
+        read_epoch(options.at, options.tz_given ? Zone::named(options.tz) : Zone{});
     if (epoch.year_value == 0) {
         // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
         throw UsageError{"bad epoch '" + options.at +
@@ -197,8 +201,11 @@ void register_picture(CLI::App& app) {
     auto options = std::make_shared<PictureOptions>();
     CLI::App* command = app.add_subcommand(
         "picture", "Write the clock's page for an epoch as a PNG picture (640 x 480, 16 colours)");
-    command->add_option("--at", options->at, "The epoch, 'Y-M-D HH:MM' in Greenwich time")
+    command
+        ->add_option("--at", options->at,
+                     "The epoch, 'Y-M-D HH:MM' in Greenwich time (or --tz); 'now', 'today' (13:00)")
         ->required();
+    CLI::Option* tz = add_zone_option(*command, options->tz);
     command->add_option("--out", options->out, "The PNG file to write")->required();
     CLI::Option* stop =
         command
@@ -210,7 +217,10 @@ void register_picture(CLI::App& app) {
                       "Leave the prompt off: row 29 blank where its text stood");
     command->add_option("--scale", options->scale, "Each pixel as a K x K block (1 to 16)")
         ->check(CLI::Range(1, 16));
-    command->callback([options] { run_picture(*options); });
+    command->callback([options, tz] {
+        options->tz_given = tz->count() > 0;
+        run_picture(*options);
+    });
 }
 
 }  // namespace ulm::cli

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "runtime/runtime.h"
+#include "runtime/text.h"
+
 namespace ulm::cli {
 
 namespace {
@@ -228,10 +231,30 @@ Instant now_instant() {
     return Instant{0, seconds / 60 * 60}.normalised();
 }
 
+// Today's date at 13:00 as the clock's dialog offers it: its defaults are cut from the system
+// calendar as the program reads it (the machine's date), and Enter alone at the time prompt
+// means 13:00.
+EpochText dialog_today() {
+    Runtime rt;
+    const RtString date = date_text(rt);  // 'MM-DD-YYYY'
+    if (date.size() != 10) throw UsageError{"today's date is not available; give the date"};
+    EpochText epoch;
+    epoch.year = str_right(rt, date, 4);
+    epoch.month = str_left(rt, date, 2);
+    epoch.day = str_mid(rt, date, 4, 2, true);
+    epoch.time = "";
+    epoch.year_value = static_cast<double>(text_to_number(rt, epoch.year));
+    epoch.month_value = static_cast<int>(text_to_number(rt, epoch.month));
+    epoch.day_value = static_cast<int>(text_to_number(rt, epoch.day));
+    epoch.hours_value = 13;
+    return epoch;
+}
+
 }  // namespace
 
 EpochText read_epoch(const std::string& text, const Zone& zone) {
     if (text == "now") return greenwich_epoch(now_instant());
+    if (text == "today" && !zone.given()) return dialog_today();
     if (text == "today") {
         const Instant now = now_instant();
         const Instant local{now.days, now.second + zone.offset_at(now)};

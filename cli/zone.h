@@ -94,7 +94,8 @@ struct IsoTexts {
 IsoTexts iso_texts(const Zone& zone, Instant utc);
 
 // An epoch as typed, read in a zone: "now" (this minute), "today" (today's date in the zone at
-// 13:00, the dialog's default time), or 'Y-M-D HH:MM' in the zone's local time. The result is
+// 13:00, the dialog's default time; without --tz the date the dialog offers, the machine's), or
+// 'Y-M-D HH:MM' in the zone's local time. The result is
 // the same instant as the clock's dialog answers in Greenwich time, rounded to the minute.
 // Without --tz (UTC) a typed epoch is returned as parse_epoch reads it.
 EpochText read_epoch(const std::string& text, const Zone& zone);
