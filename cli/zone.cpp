@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
 
 #include "runtime/runtime.h"
 #include "runtime/text.h"
@@ -127,31 +129,199 @@ Zone Zone::named(const std::string& name) {
         zone.zone_ = locate(name);
     }
     zone.name_ = std::string(zone.zone_->name());
+    // The rule for the years after the file's list: its last line (zone files of version 2 and
+    // later end with it).
+    std::ifstream file("/usr/share/zoneinfo/" + zone.name_, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.size() > 2 && bytes.back() == '\n') {
+        const std::size_t start = bytes.rfind('\n', bytes.size() - 2);
+        if (start != std::string::npos) {
+            if (auto rule = parse_zone_rule(
+                    std::string_view(bytes).substr(start + 1, bytes.size() - start - 2))) {
+                zone.rule_ = std::make_shared<const ZoneRule>(*rule);
+            }
+        }
+    }
     return zone;
 }
 
 std::int64_t Zone::offset_at(Instant utc) const {
     if (zone_ == nullptr) return 0;
     const date::sys_seconds t{clamped_seconds(utc)};
-    return zone_->get_info(t).offset.count();
+    const date::sys_info info = zone_->get_info(t);
+    // The last entry of the list runs to the end of the library's years; from its start on, the
+    // file's rule decides (it gives the same offset where the entry is the rule's own).
+    if (rule_ && info.end >= date::sys_days{date::year::max() / 1 / 1} &&
+        info.begin > date::sys_days{date::year::min() / 12 / 31}) {
+        return rule_->offset_at(utc);
+    }
+    return info.offset.count();
 }
 
 Instant Zone::from_local(Instant local, const std::string& typed) const {
     if (zone_ == nullptr) return local.normalised();
-    const date::local_seconds t{clamped_seconds(local)};
-    const date::local_info info = zone_->get_info(t);
-    if (info.result == date::local_info::nonexistent) {
-        // The skipped hour, in local time: from the change on the old offset to it on the new.
-        const std::int64_t change = info.second.begin.time_since_epoch().count();
-        auto local_clock = [change](std::int64_t offset) {
-            return clock_text(Instant{0, change + offset}.normalised().second);
-        };
-        throw UsageError{"'" + typed + "' does not exist in " + name_ + ": its clocks go from " +
-                         local_clock(info.first.offset.count()) + " to " +
-                         local_clock(info.second.offset.count()) + " that day"};
-    }
+    // The offsets a day before and after (no zone's offset reaches a day): the local time is
+    // the instant local - offset for whichever of them holds at that instant.
+    const std::int64_t before = offset_at(Instant{local.days - 1, local.second});
+    const std::int64_t after = offset_at(Instant{local.days + 1, local.second});
+    const Instant on_before{local.days, local.second - before};
+    const Instant on_after{local.days, local.second - after};
     // Unique, or the first of two (the earlier instant, still on the offset before the change).
-    return Instant{local.days, local.second - info.first.offset.count()}.normalised();
+    if (offset_at(on_before) == before) return on_before.normalised();
+    if (offset_at(on_after) == after) return on_after.normalised();
+    // Skipped: the clocks went forward over it. The change lies between the two instants; find
+    // it to the second to name the local times it joins.
+    std::int64_t lo = clamped_seconds(on_after).count();
+    std::int64_t hi = clamped_seconds(on_before).count();
+    while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        (offset_at(Instant{0, mid}) == before ? lo : hi) = mid;
+    }
+    auto local_clock = [hi](std::int64_t offset) {
+        return clock_text(Instant{0, hi + offset}.normalised().second);
+    };
+    throw UsageError{"'" + typed + "' does not exist in " + name_ + ": its clocks go from " +
+                     local_clock(before) + " to " + local_clock(after) + " that day"};
+}
+
+namespace {
+
+// [+-]hh[:mm[:ss]]
+bool read_clock(std::string_view text, std::size_t& pos, std::int64_t& seconds) {
+    int sign = 1;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        sign = text[pos] == '-' ? -1 : 1;
+        ++pos;
+    }
+    std::int64_t parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != ':') break;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+            parts[i] = parts[i] * 10 + (text[pos] - '0');
+            ++pos;
+        }
+        if (pos == start) return false;
+    }
+    seconds = sign * (parts[0] * 3600 + parts[1] * 60 + parts[2]);
+    return true;
+}
+
+// A zone's abbreviation: three letters or more, or anything but '>' between '<' and '>'.
+bool skip_name(std::string_view text, std::size_t& pos) {
+    const std::size_t start = pos;
+    if (pos < text.size() && text[pos] == '<') {
+        const std::size_t close = text.find('>', pos);
+        if (close == std::string_view::npos) return false;
+        pos = close + 1;
+        return close > start + 1;
+    }
+    while (pos < text.size() &&
+           ((text[pos] >= 'A' && text[pos] <= 'Z') || (text[pos] >= 'a' && text[pos] <= 'z'))) {
+        ++pos;
+    }
+    return pos - start >= 3;
+}
+
+bool read_int(std::string_view text, std::size_t& pos, int& value) {
+    const std::size_t start = pos;
+    value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3) {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    return pos > start;
+}
+
+bool read_change(std::string_view text, std::size_t& pos, ZoneRule::Change& change) {
+    if (pos < text.size() && text[pos] == 'M') {
+        change.form = 'M';
+        ++pos;
+        if (!read_int(text, pos, change.month) || pos >= text.size() || text[pos++] != '.' ||
+            !read_int(text, pos, change.week) || pos >= text.size() || text[pos++] != '.' ||
+            !read_int(text, pos, change.weekday)) {
+            return false;
+        }
+        if (change.month < 1 || change.month > 12 || change.week < 1 || change.week > 5 ||
+            change.weekday > 6) {
+            return false;
+        }
+    } else {
+        change.form = 'N';
+        if (pos < text.size() && text[pos] == 'J') {
+            change.form = 'J';
+            ++pos;
+        }
+        if (!read_int(text, pos, change.day) || change.day > 365) return false;
+    }
+    change.time = 2 * 3600;
+    if (pos < text.size() && text[pos] == '/') {
+        ++pos;
+        if (!read_clock(text, pos, change.time)) return false;
+    }
+    return true;
+}
+
+bool is_leap(std::int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The day of a change in a year, as days since 1970-01-01.
+std::int64_t change_day(const ZoneRule::Change& c, std::int64_t year) {
+    if (c.form == 'J') {
+        return days_of_date(year, 1, 1) + c.day - 1 + (is_leap(year) && c.day >= 60 ? 1 : 0);
+    }
+    if (c.form == 'N') return days_of_date(year, 1, 1) + c.day;
+    const std::int64_t first = days_of_date(year, c.month, 1);
+    const std::int64_t month_days = days_of_date(year, c.month + 1, 1) - first;
+    // 1970-01-01 was a Thursday (weekday 4; 0 is Sunday).
+    const std::int64_t first_weekday = ((first + 4) % 7 + 7) % 7;
+    std::int64_t day = (c.weekday - first_weekday + 7) % 7 + 7 * (c.week - 1);
+    while (day >= month_days) day -= 7;  // week 5: the last such weekday of the month
+    return first + day;
+}
+
+}  // namespace
+
+std::optional<ZoneRule> parse_zone_rule(std::string_view text) {
+    ZoneRule rule;
+    std::size_t pos = 0;
+    std::int64_t west = 0;
+    if (!skip_name(text, pos) || !read_clock(text, pos, west)) return std::nullopt;
+    rule.standard_offset = -west;  // the rule counts hours west of Greenwich
+    if (pos == text.size()) return rule;
+    if (!skip_name(text, pos)) return std::nullopt;
+    rule.summer_offset = rule.standard_offset + 3600;
+    if (pos < text.size() && text[pos] != ',') {
+        if (!read_clock(text, pos, west)) return std::nullopt;
+        rule.summer_offset = -west;
+    }
+    if (pos >= text.size() || text[pos++] != ',' || !read_change(text, pos, rule.start) ||
+        pos >= text.size() || text[pos++] != ',' || !read_change(text, pos, rule.end) ||
+        pos != text.size()) {
+        return std::nullopt;
+    }
+    return rule;
+}
+
+std::int64_t ZoneRule::offset_at(Instant utc) const {
+    if (!summer_offset) return standard_offset;
+    const Instant n = utc.normalised();
+    // The changes of the instant's year (UT), as instants: the start is given in standard time,
+    // the end in summer time.
+    const std::int64_t year = civil_of(n).year;
+    const Instant begins = Instant{change_day(start, year), start.time - standard_offset};
+    const Instant ends = Instant{change_day(end, year), end.time - *summer_offset};
+    const auto before = [](Instant a, Instant b) {
+        const Instant x = a.normalised(), y = b.normalised();
+        return x.days < y.days || (x.days == y.days && x.second < y.second);
+    };
+    const bool summer = before(begins, ends) ? (!before(n, begins) && before(n, ends))
+                                             : (!before(n, begins) || before(n, ends));
+    return summer ? *summer_offset : standard_offset;
 }
 
 IsoTexts iso_texts(const Zone& zone, Instant utc) {

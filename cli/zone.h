@@ -14,7 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/commands.h"
 
@@ -55,6 +58,27 @@ Instant instant_of(const CivilTime& civil);
 // The minute nearest a Julian Day (UT); halves round up, as the real-eclipse table rounds.
 Instant instant_of_julian_day_minute(double jd);
 
+// The rule that a zone file of the database gives, in its last line, for every year after its
+// list of changes (POSIX TZ form, such as "CET-1CEST,M3.5.0,M10.5.0/3"): the date library
+// stops at the list, so the rule is applied here.
+struct ZoneRule {
+    // A day of the year on which the clocks change, and the local time of the change (in the
+    // time in force before it), in seconds.
+    struct Change {
+        char form = 'M';  // 'M': month.week.weekday; 'J': day 1..365 without 29 February;
+                          // 'N': day 0..365 with it
+        int month = 0, week = 0, weekday = 0, day = 0;
+        std::int64_t time = 2 * 3600;
+    };
+    std::int64_t standard_offset = 0;  // seconds east of Greenwich
+    std::optional<std::int64_t> summer_offset;
+    Change start, end;  // of summer time
+    // The offset at an instant under this rule.
+    std::int64_t offset_at(Instant utc) const;
+};
+// Nothing for a text that is not such a rule.
+std::optional<ZoneRule> parse_zone_rule(std::string_view text);
+
 // A time zone, or Greenwich time.
 class Zone {
   public:
@@ -71,7 +95,8 @@ class Zone {
 
     // The offset from UT, in seconds, at an instant: the zone's rules where its entries reach.
     // Before its first entry the database gives the town's local mean time (LMT), and that is
-    // used; after its last one (2037 in Debian's files) the last offset stays.
+    // used; after its list of changes (2037 in Debian's files) the zone file's rule for later
+    // years.
     std::int64_t offset_at(Instant utc) const;
 
     // The instant of a local date and time. A time that falls twice (clocks turned back) is
@@ -81,6 +106,7 @@ class Zone {
 
   private:
     const date::time_zone* zone_ = nullptr;  // null: UTC
+    std::shared_ptr<const ZoneRule> rule_;   // the file's rule for after its list, if any
     std::string name_ = "UTC";
     bool given_ = false;
 };

@@ -37,6 +37,8 @@ TEST(CliTimeTest, EpochsTypedInAZone) {
         {"Europe/Berlin", "2027-10-31 03:00", "2027-10-31 2:00"},     // after the change back
         {"Europe/Berlin", "2027-01-01 00:30", "2026-12-31 23:30"},    // into the previous year
         {"Europe/Berlin", "1800-06-01 12:00", "1800-6-1 11:07"},      // local mean time, +0:53:28
+        {"Europe/Berlin", "2050-10-30 02:30", "2050-10-30 0:30"},     // the rule after 2037
+        {"Australia/Sydney", "2050-01-15 12:00", "2050-1-15 1:00"},   // southern summer, +11:00
         {"America/New_York", "2027-02-05 23:00", "2027-2-6 4:00"},    // west: -05:00
         {"America/New_York", "2027-07-18 12:30", "2027-7-18 16:30"},  // -04:00 in summer
         {"America/Los_Angeles", "2027-12-31 24:00", "2028-1-1 8:00"},  // 24:00 is midnight
@@ -58,6 +60,7 @@ TEST(CliTimeTest, TimesAZoneSkipsAndNamesItDoesNotHaveAreBadUsage) {
                   "'2027-03-28 02:30' does not exist in Europe/Berlin: its clocks go from 02:00 "
                   "to 03:00 that day");
     }
+    EXPECT_THROW(read_epoch("2050-03-27 02:59", Zone::named("Europe/Berlin")), UsageError);
     EXPECT_THROW(Zone::named("Europe/Ulm"), UsageError);
     EXPECT_THROW(Zone::named(""), UsageError);
 }
@@ -79,6 +82,13 @@ TEST(CliTimeTest, InstantsInAZone) {
         {"Europe/Berlin", {1000, 6, 1, 12, 0, 0}, "1000-06-01", "12:53:28+00:53:28"},
         {"America/New_York", {2027, 2, 6, 4, 0, 0}, "2027-02-05", "23:00-05:00"},
         {"America/St_Johns", {2027, 8, 2, 10, 0, 0}, "2027-08-02", "07:30-02:30"},
+        // After the list of changes (2037 in the files) the zone file's rule for later years.
+        {"Europe/Berlin", {2050, 5, 20, 20, 41, 0}, "2050-05-20", "22:41+02:00"},
+        {"Europe/Berlin", {2050, 10, 30, 0, 59, 0}, "2050-10-30", "02:59+02:00"},
+        {"Europe/Berlin", {2050, 10, 30, 1, 0, 0}, "2050-10-30", "02:00+01:00"},
+        {"America/New_York", {2100, 7, 4, 16, 0, 0}, "2100-07-04", "12:00-04:00"},
+        {"Australia/Sydney", {2050, 5, 6, 22, 30, 0}, "2050-05-07", "08:30+10:00"},
+        {"Australia/Sydney", {2050, 10, 30, 3, 20, 0}, "2050-10-30", "14:20+11:00"},
         {"UTC", {-584, 5, 28, 24, 0, 0}, "-0584-05-29", "00:00+00:00"},
     };
     for (const Case& c : cases) {
@@ -272,6 +282,42 @@ TEST(CliTimeTest, ARealListLeavingTheTablesYearsSaysSo) {
         EXPECT_GE(run.err.size(), said.size());
         EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), said.size())), said)
             << c.arguments;
+    }
+}
+
+// The rules at the end of the zone files, in their forms.
+TEST(CliTimeTest, ZoneRulesOfTheFiles) {
+    const auto berlin = parse_zone_rule("CET-1CEST,M3.5.0,M10.5.0/3");
+    ASSERT_TRUE(berlin);
+    EXPECT_EQ(berlin->standard_offset, 3600);
+    EXPECT_EQ(berlin->summer_offset, 7200);
+    EXPECT_EQ(berlin->end.time, 3 * 3600);
+    // 2040: summer time from 25 March 01:00 UT to 28 October 01:00 UT.
+    EXPECT_EQ(berlin->offset_at(instant_of({2040, 3, 25, 0, 59, 0})), 3600);
+    EXPECT_EQ(berlin->offset_at(instant_of({2040, 3, 25, 1, 0, 0})), 7200);
+    EXPECT_EQ(berlin->offset_at(instant_of({2040, 10, 28, 0, 59, 0})), 7200);
+    EXPECT_EQ(berlin->offset_at(instant_of({2040, 10, 28, 1, 0, 0})), 3600);
+
+    const auto kolkata = parse_zone_rule("IST-5:30");
+    ASSERT_TRUE(kolkata);
+    EXPECT_EQ(kolkata->standard_offset, 5 * 3600 + 1800);
+    EXPECT_FALSE(kolkata->summer_offset);
+
+    // Quoted names, an explicit summer offset, negative change times.
+    const auto quoted = parse_zone_rule("<-03>3<-02>,M3.5.0/-2,M10.5.0/-1");
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->standard_offset, -3 * 3600);
+    EXPECT_EQ(quoted->summer_offset, -2 * 3600);
+    EXPECT_EQ(quoted->start.time, -2 * 3600);
+    // Julian days: day 60 is 1 March, leap year or not; a change at 00:00 local (+02:00).
+    const auto julian = parse_zone_rule("XXX-2YYY-3,J60/0,J300/25");
+    ASSERT_TRUE(julian);
+    EXPECT_EQ(julian->offset_at(instant_of({2040, 2, 29, 21, 59, 0})), 7200);
+    EXPECT_EQ(julian->offset_at(instant_of({2040, 2, 29, 22, 0, 0})), 3 * 3600);
+
+    for (const char* bad : {"", "CET", "CET-1CEST,M13.5.0,M10.5.0", "CET-1CEST,M3.5.0",
+                            "CET-1CEST,M3.5.0,M10.5.0/3x"}) {
+        EXPECT_FALSE(parse_zone_rule(bad)) << bad;
     }
 }
 
