@@ -203,6 +203,7 @@ void print_comparison(const YearsComparison& c, CompareFormat format, bool list,
 
 void register_compare(CLI::App& app) {
     struct Options {
+        std::string from_text, to_text;
         std::int64_t from = 0, to = 0;
         std::string format = "text";
         bool list = false;
@@ -214,25 +215,25 @@ void register_compare(CLI::App& app) {
         "Compare the clock's eclipses with the real ones (astronomy-engine) over whole years.");
     const std::string years =
         std::to_string(kRealFirstYear) + " to " + std::to_string(kRealLastYear);
-    cmd->add_option("--from", options->from, "First year (astronomical), " + years)->required();
-    cmd->add_option("--to", options->to, "Last year, inclusive, " + years)->required();
-    cmd->add_option("--format", options->format, "text or csv")
-        ->check(CLI::IsMember({"text", "csv"}));
+    cmd->add_option("--from", options->from_text, "First year (astronomical), " + years)
+        ->required();
+    cmd->add_option("--to", options->to_text, "Last year, inclusive, " + years)->required();
+    CLI::Option* format = cmd->add_option("--format", options->format, "text or csv")
+                              ->check(CLI::IsMember({"text", "csv"}));
     cmd->add_flag("--list", options->list,
                   "Also every real eclipse beside its clock event, every miss and false alarm");
-    cmd->add_option("--plot", options->plot, "Write the offsets against the year as a PNG");
-    cmd->callback([options] {
-        const Options& o = *options;
-        for (std::int64_t y : {o.from, o.to}) {
-            if (y < kRealFirstYear || y > kRealLastYear) {
-                throw UsageError{"year " + std::to_string(y) + " is outside the real eclipses' " +
-                                 std::to_string(kRealFirstYear) + " to " +
-                                 std::to_string(kRealLastYear)};
-            }
-        }
+    CLI::Option* plot =
+        cmd->add_option("--plot", options->plot, "Write the offsets against the year as a PNG");
+    cmd->callback([options, format, plot] {
+        Options& o = *options;
+        refuse_empty(format, o.format);
+        refuse_empty(plot, o.plot);
+        // The years as typed: a message names the text, never a number made of it.
+        o.from = parse_year("--from", o.from_text, kRealFirstYear, kRealLastYear);
+        o.to = parse_year("--to", o.to_text, kRealFirstYear, kRealLastYear);
         if (o.to < o.from) {
-            throw UsageError{"--to " + std::to_string(o.to) + " is before --from " +
-                             std::to_string(o.from)};
+            throw UsageError{"--to " + quoted_text(o.to_text) + " is before --from " +
+                             quoted_text(o.from_text)};
         }
         YearsComparison c;
         compare_years(o.from, o.to, c);

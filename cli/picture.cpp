@@ -7,6 +7,7 @@
 // wanted prompt. So the picture and the window can never disagree.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -150,14 +151,31 @@ void blank_prompt(ScreenImage& page) {
 }
 
 void run_picture(const PictureOptions& options) {
+    // Every year the dialog takes: the pictures of far epochs are the clock's own.
     const EpochText epoch =
-        read_epoch(options.at, options.tz_given ? Zone::named(options.tz) : Zone{});
+        read_epoch(options.at, options.tz_given ? Zone::named(options.tz) : Zone{}, kDialogYears);
     if (epoch.year_value == 0) {
         // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
-        throw UsageError{"bad epoch '" + options.at +
-                         "': year 0 cannot be entered at the clock's dialog (0 keeps today's "
+        throw UsageError{"bad epoch " + quoted_text(options.at) +
+                         ": year 0 cannot be entered at the clock's dialog (0 keeps today's "
                          "year); the clock shows years before and after it"};
     }
+    // The epoch as the dialog makes it, to tell at once what the run would meet there.
+    ClockState state;
+    state.day_count = epoch_day_count(epoch);
+    if (options.stop > 0) {
+        // Far enough out a half-hour step is lost in the day count's rounding: the animation
+        // would step for ever without moving.
+        const float step_hours = options.backward ? -0.5f : 0.5f;
+        if (state.day_count + static_cast<double>(step_hours / 24.0f) == state.day_count) {
+            throw Failure{"no animation step is possible at " + quoted_text(options.at) +
+                          ": a half-hour step no longer changes the clock's day count there"};
+        }
+    }
+    compute_hands(state);
+    // The program draws such a dial all the same, without the hands it cannot place.
+    const bool no_hands = std::isnan(state.sun_angle) || std::isnan(state.moon_angle) ||
+                          std::isnan(state.draconic_angle);
     const std::vector<Prompt> script = script_for(epoch, options);
     const std::string target = options.stop > 0
                                    ? "stop " + std::to_string(options.stop) + " of the animation"
@@ -193,6 +211,11 @@ void run_picture(const PictureOptions& options) {
     if (!write_page_png(page, options.out, options.scale, write_error)) {
         throw Failure{write_error};
     }
+    if (no_hands) {
+        std::cerr << "ulmclock-cli: the clock cannot compute its hands at "
+                  << quoted_text(options.at)
+                  << "; the picture shows the dial as the program draws it, without them\n";
+    }
 }
 
 }  // namespace
@@ -201,12 +224,16 @@ void register_picture(CLI::App& app) {
     auto options = std::make_shared<PictureOptions>();
     CLI::App* command = app.add_subcommand(
         "picture", "Write the clock's page for an epoch as a PNG picture (640 x 480, 16 colours)");
-    command
-        ->add_option("--at", options->at,
-                     "The epoch, 'Y-M-D HH:MM' in Greenwich time (or --tz); 'now', 'today' (13:00)")
-        ->required();
+    CLI::Option* at =
+        command
+            ->add_option("--at", options->at,
+                         "The epoch, 'Y-M-D HH:MM' in Greenwich time (or --tz); 'now', 'today' "
+                         "(13:00); the year any whole number the clock's dialog takes (below "
+                         "3.4e38 in size, not 0)")
+            ->required();
     CLI::Option* tz = add_zone_option(*command, options->tz);
-    command->add_option("--out", options->out, "The PNG file to write")->required();
+    CLI::Option* out =
+        command->add_option("--out", options->out, "The PNG file to write")->required();
     CLI::Option* stop =
         command
             ->add_option("--stop", options->stop,
@@ -217,7 +244,11 @@ void register_picture(CLI::App& app) {
                       "Leave the prompt off: row 29 blank where its text stood");
     command->add_option("--scale", options->scale, "Each pixel as a K x K block (1 to 16)")
         ->check(CLI::Range(1, 16));
-    command->callback([options, tz] {
+    command->callback([options, at, out, tz] {
+        // Before any work: an empty target is bad usage, not a failure after the run.
+        refuse_empty(at, options->at);
+        refuse_empty(out, options->out);
+        refuse_empty(tz, options->tz);
         options->tz_given = tz->count() > 0;
         run_picture(*options);
     });

@@ -25,6 +25,9 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 // The date library counts years -32767 to 32767; the zone's offset beyond is its offset at the
 // edge, which is the first or last entry of the zone anyway. About +-30000 years.
 constexpr std::int64_t kZoneDayLimit = 10'950'000;
+// The years an epoch typed in a zone may have: their instants fit the whole seconds of an
+// std::int64_t.
+constexpr double kZoneYearLimit = 1e9;
 
 std::chrono::seconds clamped_seconds(Instant instant) {
     const Instant n = instant.normalised();
@@ -368,7 +371,7 @@ CLI::Option* add_zone_option(CLI::App& command, std::string& name) {
 Instant instant_of_epoch(const EpochText& epoch) {
     return Instant{days_of_date(static_cast<std::int64_t>(epoch.year_value), epoch.month_value,
                                 epoch.day_value),
-                   epoch.hours_value * 3600LL + epoch.minutes_value * 60LL}
+                   epoch.minute_of_day * 60LL}
         .normalised();
 }
 
@@ -389,8 +392,7 @@ EpochText greenwich_epoch(Instant utc) {
     e.year_value = static_cast<double>(c.year);
     e.month_value = c.month;
     e.day_value = c.day;
-    e.hours_value = c.hour;
-    e.minutes_value = c.minute;
+    e.minute_of_day = c.hour * 60 + c.minute;
     return e;
 }
 
@@ -416,25 +418,40 @@ EpochText dialog_today() {
     epoch.year_value = static_cast<double>(text_to_number(rt, epoch.year));
     epoch.month_value = static_cast<int>(text_to_number(rt, epoch.month));
     epoch.day_value = static_cast<int>(text_to_number(rt, epoch.day));
-    epoch.hours_value = 13;
+    epoch.minute_of_day = 13 * 60;
     return epoch;
 }
 
 }  // namespace
 
-EpochText read_epoch(const std::string& text, const Zone& zone) {
-    if (text == "now") return greenwich_epoch(now_instant());
-    if (text == "today" && !zone.given()) return dialog_today();
-    if (text == "today") {
+EpochText read_epoch(const std::string& text, const Zone& zone, const EpochYears& years) {
+    EpochText epoch;
+    if (text == "now") {
+        epoch = greenwich_epoch(now_instant());
+    } else if (text == "today" && !zone.given()) {
+        return dialog_today();
+    } else if (text == "today") {
         const Instant now = now_instant();
         const Instant local{now.days, now.second + zone.offset_at(now)};
         const CivilTime today = civil_of(local);
-        return greenwich_epoch(zone.from_local(
+        epoch = greenwich_epoch(zone.from_local(
             instant_of(CivilTime{today.year, today.month, today.day, 13, 0, 0}), "today 13:00"));
+    } else {
+        const EpochText typed = parse_epoch(text, years);
+        if (!zone.given() || zone.name() == "UTC") return typed;
+        // Whole days of such years no longer fit the clock's single-precision count anyway.
+        if (std::fabs(typed.year_value) > kZoneYearLimit) {
+            throw UsageError{"bad epoch " + quoted_text(text) +
+                             ": --tz takes years up to 1000000000 in size"};
+        }
+        epoch = greenwich_epoch(zone.from_local(instant_of_epoch(typed), text));
     }
-    const EpochText typed = parse_epoch(text);
-    if (!zone.given() || zone.name() == "UTC") return typed;
-    return greenwich_epoch(zone.from_local(instant_of_epoch(typed), text));
+    if (epoch.year_value < years.first || epoch.year_value > years.last) {
+        throw UsageError{"bad epoch " + quoted_text(text) +
+                         ": in Greenwich time it falls in the year " + epoch.year +
+                         ", outside the years " + years.described};
+    }
+    return epoch;
 }
 
 }  // namespace ulm::cli

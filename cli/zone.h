@@ -124,7 +124,8 @@ IsoTexts iso_texts(const Zone& zone, Instant utc);
 // 'Y-M-D HH:MM' in the zone's local time. The result is
 // the same instant as the clock's dialog answers in Greenwich time, rounded to the minute.
 // Without --tz (UTC) a typed epoch is returned as parse_epoch reads it.
-EpochText read_epoch(const std::string& text, const Zone& zone);
+// The Greenwich epoch must fall in `years`.
+EpochText read_epoch(const std::string& text, const Zone& zone, const EpochYears& years);
 
 // Adds --tz to a command, with its help text; its value goes to `name`.
 CLI::Option* add_zone_option(CLI::App& command, std::string& name);

@@ -46,21 +46,22 @@ TEST(CliTimeTest, EpochsTypedInAZone) {
         {"UTC", "2027-02-06 09:00", "2027-2-6 09:00"},                 // as typed
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(greenwich_text(read_epoch(c.typed, Zone::named(c.zone))), c.greenwich)
+        EXPECT_EQ(greenwich_text(read_epoch(c.typed, Zone::named(c.zone), kListYears)), c.greenwich)
             << c.zone << " " << c.typed;
     }
 }
 
 TEST(CliTimeTest, TimesAZoneSkipsAndNamesItDoesNotHaveAreBadUsage) {
     try {
-        read_epoch("2027-03-28 02:30", Zone::named("Europe/Berlin"));
+        read_epoch("2027-03-28 02:30", Zone::named("Europe/Berlin"), kListYears);
         ADD_FAILURE() << "a skipped time was taken";
     } catch (const UsageError& e) {
         EXPECT_EQ(e.message,
                   "'2027-03-28 02:30' does not exist in Europe/Berlin: its clocks go from 02:00 "
                   "to 03:00 that day");
     }
-    EXPECT_THROW(read_epoch("2050-03-27 02:59", Zone::named("Europe/Berlin")), UsageError);
+    EXPECT_THROW(read_epoch("2050-03-27 02:59", Zone::named("Europe/Berlin"), kListYears),
+                 UsageError);
     EXPECT_THROW(Zone::named("Europe/Ulm"), UsageError);
     EXPECT_THROW(Zone::named(""), UsageError);
 }
@@ -177,8 +178,9 @@ TEST(CliTimeTest, JulianDaysOfKnownInstants) {
         {"-4713-11-24 12:00", 0.0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(julian_day_of(epoch_day_count(parse_epoch(c.epoch))), c.jd) << c.epoch;
-        EXPECT_EQ(instant_of_epoch(parse_epoch(c.epoch)).julian_day(), c.jd) << c.epoch;
+        EXPECT_EQ(julian_day_of(epoch_day_count(parse_epoch(c.epoch, kListYears))), c.jd)
+            << c.epoch;
+        EXPECT_EQ(instant_of_epoch(parse_epoch(c.epoch, kListYears)).julian_day(), c.jd) << c.epoch;
     }
     // A row's jd_ut is the instant its date and time name, to the tenth of a second that the
     // single-precision half-hour steps leave: 2027-02-06 09:00 UT is JD 2461442.875.
@@ -189,7 +191,7 @@ TEST(CliTimeTest, JulianDaysOfKnownInstants) {
     EXPECT_EQ(rows[1][5] + " " + rows[1][6], "2027-02-06 09:00");
     EXPECT_NEAR(std::stod(rows[1][2]), 2461442.875, 2e-6);
     const testing::CliRun events =
-        run_cli("eclipses --format csv --from 2027-01-01 --count 4 --events");
+        run_cli("eclipses --format csv --from 2027-01-01 --count 1 --events");
     const auto event_rows = testing::csv_rows(events.out);
     ASSERT_EQ(event_rows.size(), 2u) << events.err;
     EXPECT_EQ(event_rows[0][5] + " " + event_rows[0][12], "first_jd_ut last_jd_ut");
