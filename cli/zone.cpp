@@ -49,8 +49,8 @@ const date::time_zone* locate(const std::string& name) {
     try {
         return date::locate_zone(name);
     } catch (const std::exception&) {
-        throw UsageError{"unknown time zone '" + name +
-                         "': give an IANA name such as Europe/Berlin (the names are the files "
+        throw UsageError{"unknown time zone " + quoted_text(name) +
+                         ": give an IANA name such as Europe/Berlin (the names are the files "
                          "under /usr/share/zoneinfo), UTC or local"};
     }
 }
@@ -117,8 +117,8 @@ Zone Zone::named(const std::string& name) {
             try {
                 zone.zone_ = date::locate_zone(variable);
             } catch (const std::exception&) {
-                throw UsageError{"--tz local: the TZ variable '" + variable +
-                                 "' names no zone of the time-zone database"};
+                throw UsageError{"--tz local: the TZ variable " + quoted_text(variable) +
+                                 " names no zone of the time-zone database"};
             }
         } else {
             try {
@@ -183,7 +183,7 @@ Instant Zone::from_local(Instant local, const std::string& typed) const {
     auto local_clock = [hi](std::int64_t offset) {
         return clock_text(Instant{0, hi + offset}.normalised().second);
     };
-    throw UsageError{"'" + typed + "' does not exist in " + name_ + ": its clocks go from " +
+    throw UsageError{quoted_text(typed) + " does not exist in " + name_ + ": its clocks go from " +
                      local_clock(before) + " to " + local_clock(after) + " that day"};
 }
 
