@@ -15,7 +15,10 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "screen/screen.h"
 
 namespace ulm::cli {
 
@@ -106,5 +109,13 @@ void register_commands(CLI::App& app);
 void register_compare(CLI::App& app);
 // The commands, one file each.
 void register_picture(CLI::App& app);  // cli/picture.cpp
+
+// The page `picture` writes, the prompt still on it: the clock program run without a window up
+// to the dial after the epoch dialog (stop 0) or the stop-th stop of its animation. Unless
+// `every_step_drawn`, the run leaves out the pictures of the steps no prompt shows and answers
+// without a person's pauses; the page is the same. Throws Failure when the program does not get
+// there.
+std::unique_ptr<ScreenImage> picture_page(const EpochText& epoch, int stop, bool backward,
+                                          bool every_step_drawn);
 
 }  // namespace ulm::cli

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "cli/commands.h"
 #include "cli/compare.h"
 #include "cli/ics.h"
+#include "cli/output.h"
 #include "cli/zone.h"
 #include "clock/clock.h"
 #include "runtime/runtime.h"
@@ -198,32 +198,6 @@ bool table_shows(const char* name) {
            n.find("dial_") == std::string_view::npos && n.find("jd_ut") == std::string_view::npos;
 }
 
-// Standard output that stops quietly once the reader has gone (a closed pipe) and fails loudly
-// on any other write error.
-class Output {
-  public:
-    // False once the reader has gone: nothing more need be made.
-    bool put(const std::string& text) {
-        if (gone_) return false;
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed();
-        return !gone_;
-    }
-    void finish() {
-        if (!gone_ && std::fflush(stdout) != 0) failed();
-    }
-
-  private:
-    void failed() {
-        if (errno == EPIPE) {
-            gone_ = true;
-            return;
-        }
-        std::fprintf(stderr, "ulmclock-cli: cannot write the listing: %s\n", std::strerror(errno));
-        std::exit(kExitFailure);
-    }
-    bool gone_ = false;
-};
-
 std::string csv_field(const Field& f) {
     if (!f.blanks_matter) return f.text;
     std::string out = "\"";
@@ -284,28 +258,31 @@ std::size_t table_width(const std::string_view name, bool zoned) {
     return 0;
 }
 
-// Writes the rows of one listing in its format, one at a time. False from row() once the reader
-// has gone.
+// Writes the rows of one listing in its format, one at a time, through the checked standard
+// output. Its buffer goes out whenever it fills, and besides after the first row and at least
+// every kMostHeldBack: a reader sees the rows as they are found, a long list still goes out in
+// large writes.
 class RowWriter {
   public:
     // `compact`: the event table, without the fields table_shows leaves out. `zoned`: the
     // times carry their offset.
-    RowWriter(Output& out, const std::string& format, const Row& header, bool compact, bool zoned)
+    RowWriter(StandardOutput& out, const std::string& format, const Row& header, bool compact,
+              bool zoned)
         : out_(out), format_(format), header_(header), zoned_(zoned) {
         for (const Field& f : header) shown_.push_back(!compact || table_shows(f.name));
     }
 
-    bool begin() {
+    void begin() {
         if (format_ == "json") return out_.put("[");
         if (format_ == "csv") {
             std::string line;
             for (const Field& f : header_) line += (line.empty() ? "" : ",") + std::string(f.name);
             return out_.put(line + "\n");
         }
-        return out_.put(table_line(header_, true));
+        out_.put(table_line(header_, true));
     }
 
-    bool row(const Row& row) {
+    void row(const Row& row) {
         std::string line;
         if (format_ == "json") {
             line = rows_ ? ",\n {" : "\n {";
@@ -322,12 +299,17 @@ class RowWriter {
             line = table_line(row, false);
         }
         ++rows_;
-        return out_.put(line);
+        out_.put(line);
+        const auto now = std::chrono::steady_clock::now();
+        if (rows_ == 1 || now - last_flush_ >= kMostHeldBack) {
+            out_.flush();
+            last_flush_ = now;
+        }
     }
 
     void end() {
         if (format_ == "json") out_.put(rows_ ? "\n]\n" : "]\n");
-        out_.finish();
+        out_.flush();
     }
 
   private:
@@ -350,7 +332,9 @@ class RowWriter {
         return line + "\n";
     }
 
-    Output& out_;
+    static constexpr std::chrono::milliseconds kMostHeldBack{50};
+    StandardOutput& out_;
+    std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
     std::string format_;
     Row header_;
     bool zoned_;
@@ -491,14 +475,18 @@ void run_real(const EclipsesOptions& options, const Zone& zone, const EpochText&
                                     std::to_string(kRealFirstYear) + " to " +
                                     std::to_string(kRealLastYear);
 
-    std::signal(SIGPIPE, SIG_IGN);
-    Output out;
+    // A reader that goes away (| head) ends the listing without a word (ReaderGone).
+    StandardOutput out;
     const Instant stamp = now_utc();
     const std::vector<RealEclipse>& table = real_eclipses();
     const Row header = {
         {"family", ""}, {"kind", ""}, {"date", ""}, {"time", ""}, {"jd_ut", "", true}};
     RowWriter writer(out, options.format, header, false, zone.given());
-    if (!(ics ? out.put(calendar_begin("Real eclipses")) : writer.begin())) return;
+    if (ics) {
+        out.put(calendar_begin("Real eclipses"));
+    } else {
+        writer.begin();
+    }
     bool ended_in_table = false;
     bool reached_calendar_end = false;
     const auto n = static_cast<std::int64_t>(table.size());
@@ -527,21 +515,20 @@ void run_real(const EclipsesOptions& options, const Zone& zone, const EpochText&
                 family_name(real.family) + " eclipse, the real one: " +
                 (real.family == EclipseFamily::Solar ? "greatest eclipse" : "greatest phase") +
                 " at " + ut_text(utc) + " (Julian Day " + julian_day_text(real.jd_ut) + ")";
-            if (!out.put(calendar_event(event, stamp))) return;
+            out.put(calendar_event(event, stamp));
+            out.flush();
             continue;
         }
         const IsoTexts iso = iso_texts(zone, utc);
-        if (!writer.row({{"family", family_name(real.family)},
-                         {"kind", real_kind_name(real.kind)},
-                         {"date", iso.date},
-                         {"time", iso.time},
-                         {"jd_ut", julian_day_text(real.jd_ut), true}})) {
-            return;
-        }
+        writer.row({{"family", family_name(real.family)},
+                    {"kind", real_kind_name(real.kind)},
+                    {"date", iso.date},
+                    {"time", iso.time},
+                    {"jd_ut", julian_day_text(real.jd_ut), true}});
     }
     if (ics) {
         out.put(calendar_end());
-        out.finish();
+        out.flush();
     } else {
         writer.end();
     }
@@ -602,9 +589,8 @@ void run_eclipses(const EclipsesOptions& options) {
                                  : -std::numeric_limits<double>::infinity();
     EclipseScanner scanner(scan);
 
-    // A reader that goes away (| head) ends the listing without a word.
-    std::signal(SIGPIPE, SIG_IGN);
-    Output out;
+    // A reader that goes away (| head) ends the listing without a word (ReaderGone).
+    StandardOutput out;
     // The dial's texts come from the clock's own formatting statements, on a runtime of the
     // command's: no program runs, nothing is drawn.
     Runtime rt;
@@ -615,16 +601,24 @@ void run_eclipses(const EclipsesOptions& options) {
             : stop_row(rt, EclipseStop{1, 0, EclipseKind::SolarTotal}, zone);
     RowWriter writer(out, options.format, header, options.events, zone.given());
     const Instant stamp = now_utc();
-    if (!(ics ? out.put(calendar_begin("Eclipses of the clock of Ulm")) : writer.begin())) return;
+    if (ics) {
+        out.put(calendar_begin("Eclipses of the clock of Ulm"));
+    } else {
+        writer.begin();
+    }
 
     std::int64_t rows = 0;
     bool out_of_years = false;
     EclipseGrouper grouper;
     auto write_event = [&](const std::optional<EclipseEvent>& event) {
-        if (!event) return true;
+        if (!event) return;
         ++rows;
-        if (ics) return out.put(calendar_event(clock_calendar_event(rt, *event, zone), stamp));
-        return writer.row(event_row(rt, *event, zone));
+        if (ics) {
+            out.put(calendar_event(clock_calendar_event(rt, *event, zone), stamp));
+            out.flush();
+            return;
+        }
+        writer.row(event_row(rt, *event, zone));
     };
     // The last eclipse wanted is whole once the scan is more than a day past its last stop:
     // the scan need not look for the next one.
@@ -651,7 +645,7 @@ void run_eclipses(const EclipsesOptions& options) {
                 end_last_eclipse(*stop);
                 continue;
             }
-            if (!write_event(grouper.finish())) return;
+            write_event(grouper.finish());
             if (limit && rows == limit) break;
             if (past_to) break;
             if (past_years) {
@@ -667,14 +661,14 @@ void run_eclipses(const EclipsesOptions& options) {
                 break;
             }
             ++rows;
-            if (!writer.row(stop_row(rt, *stop, zone))) return;
+            writer.row(stop_row(rt, *stop, zone));
             if (limit && rows == limit) break;
         }
     }
-    if (!write_event(grouper.finish())) return;
+    write_event(grouper.finish());
     if (ics) {
         out.put(calendar_end());
-        out.finish();
+        out.flush();
         if (out_of_years && limit && rows < limit) {
             note(std::string("the calendar stops at the ") +
                  (forward ? "end of year 9999" : "start of year 1") +

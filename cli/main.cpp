@@ -1,13 +1,16 @@
 // ulmclock-cli: the entry point. Parses the command line and runs the chosen command.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "ulm_version.h"
 
 namespace {
@@ -63,9 +66,23 @@ bool known_command(const CLI::App& app, const std::string& word) {
     return false;
 }
 
-}  // namespace
+// Help and version go out through the checked standard output, as every command's output does.
+int print_help(const CLI::App& app, const CLI::ParseError& e) {
+    std::ostringstream text;
+    const int code = app.exit(e, text, std::cerr);
+    try {
+        ulm::cli::StandardOutput out;
+        out.put(text.str());
+        out.flush();
+    } catch (const ulm::cli::ReaderGone&) {
+    } catch (const ulm::cli::Failure& failure) {
+        std::cerr << "ulmclock-cli: " << failure.message << "\n";
+        return ulm::cli::kExitFailure;
+    }
+    return code;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"The astronomical clock of Ulm from the command line.", "ulmclock-cli"};
     app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(32);
@@ -79,11 +96,11 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return print_help(app, e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "ulmclock-cli: " << ulm::cli::escaped(e.what()) << "\n";
         return ulm::cli::kExitUsage;
@@ -93,6 +110,25 @@ int main(int argc, char** argv) {
     } catch (const ulm::cli::Failure& e) {
         std::cerr << "ulmclock-cli: " << ulm::cli::escaped(e.message) << "\n";
         return ulm::cli::kExitFailure;
+    } catch (const ulm::cli::ReaderGone&) {
+        return 0;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away shows as EPIPE at the next write, which ends the command quietly
+    // (cli/output.h), instead of a signal that kills the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int code = run(argc, argv);
+    try {
+        ulm::cli::finish_standard_output();
+    } catch (const ulm::cli::ReaderGone&) {
+    } catch (const ulm::cli::Failure& e) {
+        std::cerr << "ulmclock-cli: " << e.message << "\n";
+        return code != 0 ? code : ulm::cli::kExitFailure;
+    }
+    return code;
 }

@@ -14,9 +14,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/zone.h"
 #include "clock/clock.h"
 #include "runtime/host.h"
@@ -39,6 +41,11 @@ constexpr int kMostStops = 1000;
 // The text row of the choice and stop prompts, under the dial.
 constexpr int kPromptRow = 29;
 constexpr int kCellWidth = 8, kCellHeight = 16;
+// How often the command looks whether the program has reached its next prompt: as a test host
+// does for a run drawn step by step, and about as often as the program looks for keys when
+// nobody watches.
+constexpr std::chrono::microseconds kPersonPoll{2000};
+constexpr std::chrono::microseconds kQuickPause{100};
 
 struct PictureOptions {
     std::string at;
@@ -112,12 +119,13 @@ std::vector<Prompt> script_for(const EpochText& epoch, const PictureOptions& opt
 // Types the answers and waits at the prompt after them; an error message, or nothing when the
 // program sits there and `catcher` holds its page.
 std::optional<std::string> drive(HostedRun& run, RecordingBoxes& boxes,
-                                 const std::vector<Prompt>& script, const std::string& target) {
+                                 const std::vector<Prompt>& script, const std::string& target,
+                                 std::chrono::microseconds poll) {
     const auto seconds = std::to_string(kPromptDeadline.count());
     for (std::uint32_t n = 1; n <= script.size() + 1; ++n) {
         const std::string& name = n <= script.size() ? script[n - 1].name : target;
         const bool reached = run.wait_until([&] { return run.prompts_begun() >= n || run.ended(); },
-                                            kPromptDeadline);
+                                            kPromptDeadline, poll);
         if (run.prompts_begun() < n) {
             if (!reached) {
                 return "the clock program did not reach " + name + " within " + seconds + " s";
@@ -129,7 +137,7 @@ std::optional<std::string> drive(HostedRun& run, RecordingBoxes& boxes,
         // The key buffer holds 15 keys: a long answer waits for room as a typist would.
         for (char c : script[n - 1].answer + '\r') {
             if (!run.wait_until([&] { return run.keys_waiting() < 15 || run.ended(); },
-                                kPromptDeadline) ||
+                                kPromptDeadline, poll) ||
                 run.ended()) {
                 return "the clock program did not take the answer at " + name;
             }
@@ -150,6 +158,58 @@ void blank_prompt(ScreenImage& page) {
     }
 }
 
+// The pauses of a run that nobody watches: the line input looks at the keyboard every 0.1 ms,
+// where a person's typing is looked for every 10 ms. The command types its answers as soon as a
+// prompt is there, so the short look costs little and a thousand stops do not add ten seconds.
+class QuickSleeper final : public Sleeper {
+  public:
+    void sleep_ms(int) override { std::this_thread::sleep_for(kQuickPause); }
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenImage> picture_page(const EpochText& epoch, int stop, bool backward,
+                                          bool every_step_drawn) {
+    PictureOptions options;
+    options.stop = stop;
+    options.backward = backward;
+    const std::vector<Prompt> script = script_for(epoch, options);
+    const std::string target = options.stop > 0
+                                   ? "stop " + std::to_string(options.stop) + " of the animation"
+                                   : "the choice prompt under the dial";
+
+    RecordingBoxes boxes;
+    QuickSleeper quick;
+    PageCatcher catcher(static_cast<std::uint32_t>(script.size() + 1));
+    std::optional<std::string> error;
+    {
+        HostedRun run(&boxes, nullptr, no_keyboard(), every_step_drawn ? nullptr : &quick);
+        // Nothing but the page at the last prompt is looked at.
+        run.runtime().prompts.only_prompts_seen = !every_step_drawn;
+        run.start(&run_clock, {"ulmclock"}, &catcher);
+        error = drive(run, boxes, script, target, every_step_drawn ? kPersonPoll : kQuickPause);
+        if (!run.stop(kStopDeadline)) {
+            // The program thread is stuck inside one statement and cannot be parked: ending the
+            // process is the only way not to leave its threads running.
+            std::cerr << "ulmclock-cli: " << (error ? *error : "the clock program did not stop")
+                      << "\n";
+            std::cerr.flush();
+            std::_Exit(kExitFailure);
+        }
+    }
+    if (error) throw Failure{*error};
+
+    if (!catcher.page) {
+        throw Failure{"the clock program was not at " + target + " when the picture was taken"};
+    }
+    if (catcher.page->cursor_row != kPromptRow || catcher.page->height < kPromptRow * kCellHeight) {
+        throw Failure{"the clock program was not at " + target + " when the picture was taken"};
+    }
+    return std::move(catcher.page);
+}
+
+namespace {
+
 void run_picture(const PictureOptions& options) {
     // Every year the dialog takes: the pictures of far epochs are the clock's own.
     const EpochText epoch =
@@ -160,6 +220,8 @@ void run_picture(const PictureOptions& options) {
                          ": year 0 cannot be entered at the clock's dialog (0 keeps today's "
                          "year); the clock shows years before and after it"};
     }
+    // The target is checked before the clock runs: a path that cannot be written costs nothing.
+    PictureTarget target_file(options.out);
     // The epoch as the dialog makes it, to tell at once what the run would meet there.
     ClockState state;
     state.day_count = epoch_day_count(epoch);
@@ -176,41 +238,13 @@ void run_picture(const PictureOptions& options) {
     // The program draws such a dial all the same, without the hands it cannot place.
     const bool no_hands = std::isnan(state.sun_angle) || std::isnan(state.moon_angle) ||
                           std::isnan(state.draconic_angle);
-    const std::vector<Prompt> script = script_for(epoch, options);
-    const std::string target = options.stop > 0
-                                   ? "stop " + std::to_string(options.stop) + " of the animation"
-                                   : "the choice prompt under the dial";
-
-    RecordingBoxes boxes;
-    PageCatcher catcher(static_cast<std::uint32_t>(script.size() + 1));
-    std::optional<std::string> error;
-    {
-        HostedRun run(&boxes, nullptr, no_keyboard());
-        run.start(&run_clock, {"ulmclock"}, &catcher);
-        error = drive(run, boxes, script, target);
-        if (!run.stop(kStopDeadline)) {
-            // The program thread is stuck inside one statement and cannot be parked: ending the
-            // process is the only way not to leave its threads running.
-            std::cerr << "ulmclock-cli: " << (error ? *error : "the clock program did not stop")
-                      << "\n";
-            std::cerr.flush();
-            std::_Exit(kExitFailure);
-        }
-    }
-    if (error) throw Failure{*error};
-
-    if (!catcher.page) {
-        throw Failure{"the clock program was not at " + target + " when the picture was taken"};
-    }
-    ScreenImage& page = *catcher.page;
-    if (page.cursor_row != kPromptRow || page.height < kPromptRow * kCellHeight) {
-        throw Failure{"the clock program was not at " + target + " when the picture was taken"};
-    }
-    if (options.no_prompt) blank_prompt(page);
-    std::string write_error;
-    if (!write_page_png(page, options.out, options.scale, write_error)) {
-        throw Failure{write_error};
-    }
+    const std::unique_ptr<ScreenImage> page =
+        picture_page(epoch, options.stop, options.backward, false);
+    if (options.no_prompt) blank_prompt(*page);
+    std::vector<std::uint8_t> bytes;
+    std::string encode_error;
+    if (!encode_page_png(*page, options.scale, bytes, encode_error)) throw Failure{encode_error};
+    target_file.write(bytes);
     if (no_hands) {
         std::cerr << "ulmclock-cli: the clock cannot compute its hands at "
                   << quoted_text(options.at)
@@ -232,8 +266,11 @@ void register_picture(CLI::App& app) {
                          "3.4e38 in size, not 0)")
             ->required();
     CLI::Option* tz = add_zone_option(*command, options->tz);
-    CLI::Option* out =
-        command->add_option("--out", options->out, "The PNG file to write")->required();
+    command
+        ->add_option("--out", options->out,
+                     "The PNG file to write; - for standard output. A symbolic link is "
+                     "followed, a device or FIFO written in place")
+        ->required();
     CLI::Option* stop =
         command
             ->add_option("--stop", options->stop,
@@ -244,10 +281,8 @@ void register_picture(CLI::App& app) {
                       "Leave the prompt off: row 29 blank where its text stood");
     command->add_option("--scale", options->scale, "Each pixel as a K x K block (1 to 16)")
         ->check(CLI::Range(1, 16));
-    command->callback([options, at, out, tz] {
-        // Before any work: an empty target is bad usage, not a failure after the run.
+    command->callback([options, at, tz] {
         refuse_empty(at, options->at);
-        refuse_empty(out, options->out);
         refuse_empty(tz, options->tz);
         options->tz_given = tz->count() > 0;
         run_picture(*options);
