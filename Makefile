@@ -17,7 +17,7 @@ DESTDIR  ?=
 PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev libglew-dev libglu1-mesa-dev \
             libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
             xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
-            dpkg-dev file
+            dpkg-dev file libhowardhinnant-date-dev tzdata python3-icalendar
 # What the browser build and its tests need besides: Debian's emscripten and Chromium, Node.js for
 # the test driver (puppeteer-core and pngjs from npm, pinned by tests/web/package-lock.json) and
 # python3 for the local server. Installed by the web targets only (`make web`, the web stage).

@@ -19,6 +19,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/zone.h"
 #include "clock/clock.h"
 #include "runtime/host.h"
 #include "runtime/keyboard.h"
@@ -53,6 +54,8 @@ struct PictureOptions {
     bool backward = false;
     bool no_prompt = false;
     int scale = 1;
+    std::string tz;
+    bool tz_given = false;
 };
 
 // The program has no business showing a box on the way to a picture; one that appears (a
@@ -209,7 +212,8 @@ namespace {
 
 void run_picture(const PictureOptions& options) {
     // Every year the dialog takes: the pictures of far epochs are the clock's own.
-    const EpochText epoch = parse_epoch(options.at, kDialogYears);
+    const EpochText epoch =
+        read_epoch(options.at, options.tz_given ? Zone::named(options.tz) : Zone{}, kDialogYears);
     if (epoch.year_value == 0) {
         // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
         throw UsageError{"bad epoch " + quoted_text(options.at) +
@@ -257,9 +261,11 @@ void register_picture(CLI::App& app) {
     CLI::Option* at =
         command
             ->add_option("--at", options->at,
-                         "The epoch, 'Y-M-D HH:MM' in Greenwich time; the year any whole number "
-                         "the clock's dialog takes (below 3.4e38 in size, not 0)")
+                         "The epoch, 'Y-M-D HH:MM' in Greenwich time (or --tz); 'now', 'today' "
+                         "(13:00); the year any whole number the clock's dialog takes (below "
+                         "3.4e38 in size, not 0)")
             ->required();
+    CLI::Option* tz = add_zone_option(*command, options->tz);
     command
         ->add_option("--out", options->out,
                      "The PNG file to write; - for standard output. A symbolic link is "
@@ -275,8 +281,10 @@ void register_picture(CLI::App& app) {
                       "Leave the prompt off: row 29 blank where its text stood");
     command->add_option("--scale", options->scale, "Each pixel as a K x K block (1 to 16)")
         ->check(CLI::Range(1, 16));
-    command->callback([options, at] {
+    command->callback([options, at, tz] {
         refuse_empty(at, options->at);
+        refuse_empty(tz, options->tz);
+        options->tz_given = tz->count() > 0;
         run_picture(*options);
     });
 }
