@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/compare.h"
 #include "cli/output.h"
+#include "cli/zone.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
 
@@ -111,42 +112,74 @@ std::string without_trailing_blanks(const char* line) {
     return text;
 }
 
-void print_list_text(const YearsComparison& c, std::ostream& out) {
-    out << "\nreal (UT)           family kind       clock (UT)          clock kind      stops  "
-           "offset h\n";
-    char line[200];
+// A date and time of the list: Greenwich time, or with --tz the zone's local time followed by its
+// offset. Both round to the minute the same way, so a row names the same minute either way.
+std::string list_date_text(const Zone& zone, double jd) {
+    if (!zone.given()) return date_text_of_julian_day(jd);
+    const IsoTexts local = iso_texts(zone, instant_of_julian_day_minute(jd));
+    return local.date + ' ' + local.time;
+}
+
+void print_list_text(const YearsComparison& c, const Zone& zone, std::ostream& out) {
+    struct Line {
+        std::string real_date, family, kind, clock_date;
+        const ClockEvent* event;
+        std::string offset, note;
+    };
+    // The list is made whole first: a zone's dates (offsets, local mean time's seconds) set the
+    // width of the date columns, 19 as in Greenwich time at the least.
+    const std::string zone_name = zone.given() ? zone.name() : "UT";
+    const std::string real_head = "real (" + zone_name + ")";
+    const std::string clock_head = "clock (" + zone_name + ")";
+    std::size_t width = std::max<std::size_t>({19, real_head.size(), clock_head.size()});
+    std::vector<Line> lines;
     for (const ListRow& row : list_rows(c)) {
-        std::string real_date, family, kind, status;
+        Line line{};
         if (row.match) {
-            real_date = date_text_of_julian_day(row.match->real->jd_ut);
-            family = family_name(row.match->real->family);
-            kind = real_kind_name(row.match->real->kind);
+            line.real_date = list_date_text(zone, row.match->real->jd_ut);
+            line.family = family_name(row.match->real->family);
+            line.kind = real_kind_name(row.match->real->kind);
         } else {
-            real_date = "false alarm";
-            family = family_name(c.events[row.event].family());
+            line.real_date = "false alarm";
+            line.family = family_name(c.events[row.event].family());
         }
-        if (row.event < 0) {
-            std::snprintf(line, sizeof line, "%-19s %-6s %-10s %s\n", real_date.c_str(),
-                          family.c_str(), kind.c_str(), "missed");
-        } else {
-            const ClockEvent& e = c.events[row.event];
-            std::string offset, note;
+        line.event = row.event >= 0 ? &c.events[row.event] : nullptr;
+        if (line.event) {
+            line.clock_date = list_date_text(zone, line.event->jd_ut());
             if (row.match) {
-                offset = fixed(row.match->offset_hours);
-                if (!row.match->kind_agrees) note = "  kind differs";
+                line.offset = fixed(row.match->offset_hours);
+                if (!row.match->kind_agrees) line.note = "  kind differs";
             }
-            std::snprintf(line, sizeof line, "%-19s %-6s %-10s %-19s %-15s %5d %9s%s\n",
-                          real_date.c_str(), family.c_str(), kind.c_str(),
-                          date_text_of_julian_day(e.jd_ut()).c_str(),
-                          eclipse_kind_name(e.strongest), e.stops, offset.c_str(), note.c_str());
         }
-        out << without_trailing_blanks(line) << '\n';
+        width = std::max({width, line.real_date.size(), line.clock_date.size()});
+        lines.push_back(std::move(line));
+    }
+    const int w = static_cast<int>(width);
+    char text[256];
+    std::snprintf(text, sizeof text, "\n%-*s %-6s %-10s %-*s %-15s %5s %9s\n", w,
+                  real_head.c_str(), "family", "kind", w, clock_head.c_str(), "clock kind",
+                  "stops", "offset h");
+    out << text;
+    for (const Line& line : lines) {
+        if (!line.event) {
+            std::snprintf(text, sizeof text, "%-*s %-6s %-10s %s\n", w, line.real_date.c_str(),
+                          line.family.c_str(), line.kind.c_str(), "missed");
+        } else {
+            std::snprintf(text, sizeof text, "%-*s %-6s %-10s %-*s %-15s %5d %9s%s\n", w,
+                          line.real_date.c_str(), line.family.c_str(), line.kind.c_str(), w,
+                          line.clock_date.c_str(), eclipse_kind_name(line.event->strongest),
+                          line.event->stops, line.offset.c_str(), line.note.c_str());
+        }
+        out << without_trailing_blanks(text) << '\n';
     }
 }
 
-void print_list_csv(const YearsComparison& c, std::ostream& out) {
-    out << "status,family,real_kind,real_jd_ut,real_date_ut,clock_jd_ut,clock_date_ut,"
-           "clock_kind,stops,offset_h,kind_agrees\n";
+void print_list_csv(const YearsComparison& c, const Zone& zone, std::ostream& out) {
+    // With --tz the date columns are the zone's, with their offset, and named without "_ut".
+    const char* date_suffix = zone.given() ? "" : "_ut";
+    out << "status,family,real_kind,real_jd_ut,real_date" << date_suffix
+        << ",clock_jd_ut,clock_date" << date_suffix
+        << ",clock_kind,stops,offset_h,kind_agrees\n";
     char jd[32];
     for (const ListRow& row : list_rows(c)) {
         const ClockEvent* e = row.event >= 0 ? &c.events[row.event] : nullptr;
@@ -156,11 +189,11 @@ void print_list_csv(const YearsComparison& c, std::ostream& out) {
             std::snprintf(jd, sizeof jd, "%.6f", row.match->real->jd_ut);
             out << (e ? "found," : "missed,") << family_name(row.match->real->family) << ','
                 << real_kind_name(row.match->real->kind) << ',' << jd << ','
-                << date_text_of_julian_day(row.match->real->jd_ut) << ',';
+                << list_date_text(zone, row.match->real->jd_ut) << ',';
         }
         if (e) {
             std::snprintf(jd, sizeof jd, "%.6f", e->jd_ut());
-            out << jd << ',' << date_text_of_julian_day(e->jd_ut()) << ','
+            out << jd << ',' << list_date_text(zone, e->jd_ut()) << ','
                 << eclipse_kind_name(e->strongest) << ',' << e->stops << ',';
         } else {
             out << ",,,,";
@@ -191,18 +224,18 @@ void compare_years(std::int64_t first_year, std::int64_t last_year, YearsCompari
 }
 
 void print_comparison(const YearsComparison& c, CompareFormat format, bool list,
-                      std::ostream& out) {
+                      std::ostream& out, const Zone& zone) {
     if (format == CompareFormat::Csv) {
         // One table per output: the list replaces the summary.
         if (list) {
-            print_list_csv(c, out);
+            print_list_csv(c, zone, out);
         } else {
             print_summary_csv(c, out);
         }
         return;
     }
     print_summary_text(c, out);
-    if (list) print_list_text(c, out);
+    if (list) print_list_text(c, zone, out);
 }
 
 void register_compare(CLI::App& app) {
@@ -212,6 +245,7 @@ void register_compare(CLI::App& app) {
         std::string format = "text";
         bool list = false;
         std::string plot;
+        std::string tz;
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
@@ -231,9 +265,16 @@ void register_compare(CLI::App& app) {
         "--plot", options->plot,
         "Write the offsets against the year as a PNG; - writes it to standard output instead of "
         "the summary");
-    cmd->callback([options, format, list, plot] {
+    CLI::Option* tz = add_zone_option(*cmd, options->tz);
+    tz->description(
+        "Time zone of the list's date columns: an IANA name (Europe/Berlin), UTC, or local (the "
+        "TZ variable, else the machine's zone). The years stay Greenwich years. Default: "
+        "Greenwich time, without offsets.");
+    cmd->callback([options, format, list, plot, tz] {
         Options& o = *options;
         refuse_empty(format, o.format);
+        refuse_empty(tz, o.tz);
+        const Zone zone = tz->count() > 0 ? Zone::named(o.tz) : Zone{};
         // The years as typed: a message names the text, never a number made of it.
         o.from = parse_year("--from", o.from_text, kRealFirstYear, kRealLastYear);
         o.to = parse_year("--to", o.to_text, kRealFirstYear, kRealLastYear);
@@ -268,7 +309,7 @@ void register_compare(CLI::App& app) {
         // The report is made whole, then written: its size is bounded by the years.
         std::ostringstream text;
         print_comparison(c, o.format == "csv" ? CompareFormat::Csv : CompareFormat::Text, o.list,
-                         text);
+                         text, zone);
         StandardOutput out;
         out.put(text.str());
         out.flush();

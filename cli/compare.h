@@ -157,9 +157,11 @@ struct YearsComparison {
 };
 void compare_years(std::int64_t first_year, std::int64_t last_year, YearsComparison& out);
 
+class Zone;
 enum class CompareFormat { Text, Csv };
 // The summary (and with `list` every real eclipse, miss and false alarm) as the command prints
-// it.
-void print_comparison(const YearsComparison& c, CompareFormat format, bool list, std::ostream& out);
+// it. The list's dates are Greenwich time, or the zone's with their offset when --tz was given.
+void print_comparison(const YearsComparison& c, CompareFormat format, bool list, std::ostream& out,
+                      const Zone& zone);
 
 }  // namespace ulm::cli

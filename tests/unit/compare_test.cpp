@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/compare.h"
+#include "cli/zone.h"
 #include "png_read.h"
 #include "test_support.h"
 
@@ -244,7 +245,7 @@ TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
                 event_at(EclipseKind::LunarTotal, 40, 40, 1)};
     c.comparison = compare_eclipses(c.reals, c.events);
     std::ostringstream out;
-    print_comparison(c, CompareFormat::Csv, false, out);
+    print_comparison(c, CompareFormat::Csv, false, out, Zone{});
     EXPECT_EQ(out.str(),
               "family,real_kind,real,found,false_alarms,offset_median_h,offset_p10_h,"
               "offset_p90_h,kind_agrees\n"
@@ -258,7 +259,7 @@ TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
               "lunar,all,1,0,1,,,,0\n");
 
     std::ostringstream list;
-    print_comparison(c, CompareFormat::Csv, true, list);
+    print_comparison(c, CompareFormat::Csv, true, list, Zone{});
     EXPECT_EQ(list.str(),
               "status,family,real_kind,real_jd_ut,real_date_ut,clock_jd_ut,clock_date_ut,"
               "clock_kind,stops,offset_h,kind_agrees\n"
@@ -268,7 +269,7 @@ TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
               "false_alarm,lunar,,,,2457141.906250,2015-04-29 09:45,LunarTotal,1,,\n");
 
     std::ostringstream text;
-    print_comparison(c, CompareFormat::Text, true, text);
+    print_comparison(c, CompareFormat::Text, true, text, Zone{});
     const std::string t = text.str();
     EXPECT_NE(
         t.find("\nsolar  all                1 / 1  100.0%             0      +0.0    +0.0    +0.0"
@@ -282,6 +283,41 @@ TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
     EXPECT_NE(t.find("\n2015-04-03 09:45    lunar  total      missed\n"), std::string::npos) << t;
     EXPECT_NE(t.find("\nfalse alarm         lunar             2015-04-29 09:45    LunarTotal"
                      "          1\n"),
+              std::string::npos)
+        << t;
+}
+
+// With --tz the list's dates are the zone's local time with its offset (summer time from the
+// instant it starts, west of Greenwich too), and the CSV's date columns lose "_ut"; the Julian
+// Days stay UT.
+TEST(CompareOutputTest, ListDatesInAZone) {
+    YearsComparison c;
+    c.first_year = 2015;
+    c.last_year = 2015;
+    c.reals = {real_at(EclipseFamily::Solar, RealKind::Total, 0),
+               real_at(EclipseFamily::Lunar, RealKind::Total, 14)};
+    c.events = {event_at(EclipseKind::SolarPartial, -0.25, 0.25, 3),
+                event_at(EclipseKind::LunarTotal, 40, 40, 1)};
+    c.comparison = compare_eclipses(c.reals, c.events);
+
+    std::ostringstream berlin;
+    print_comparison(c, CompareFormat::Csv, true, berlin, Zone::named("Europe/Berlin"));
+    EXPECT_EQ(berlin.str(),
+              "status,family,real_kind,real_jd_ut,real_date,clock_jd_ut,clock_date,"
+              "clock_kind,stops,offset_h,kind_agrees\n"
+              "found,solar,total,2457101.906250,2015-03-20 10:45+01:00,2457101.906250,"
+              "2015-03-20 10:45+01:00,SolarPartial,3,0.00,no\n"
+              "missed,lunar,total,2457115.906250,2015-04-03 11:45+02:00,,,,,,\n"
+              "false_alarm,lunar,,,,2457141.906250,2015-04-29 11:45+02:00,LunarTotal,1,,\n");
+
+    std::ostringstream new_york;
+    print_comparison(c, CompareFormat::Text, true, new_york, Zone::named("America/New_York"));
+    const std::string t = new_york.str();
+    // The date columns widen to the widest text, here the heading "clock (America/New_York)".
+    EXPECT_NE(t.find("\nreal (America/New_York)  family kind       clock (America/New_York) "
+                     "clock kind      stops  offset h\n"
+                     "2015-03-20 05:45-04:00   solar  total      2015-03-20 05:45-04:00   "
+                     "SolarPartial        3      +0.0  kind differs\n"),
               std::string::npos)
         << t;
 }
@@ -413,7 +449,7 @@ TEST_F(CompareCommandRunTest, PrintsTheSummaryAndWritesThePlot) {
     YearsComparison c;
     compare_years(2017, 2017, c);
     std::ostringstream expected;
-    print_comparison(c, CompareFormat::Csv, false, expected);
+    print_comparison(c, CompareFormat::Csv, false, expected, Zone{});
     EXPECT_EQ(printed, expected.str());
     EXPECT_NE(printed.find("\nsolar,all,2,2,0,"), std::string::npos) << printed;
 
