@@ -156,9 +156,8 @@ void print_list_text(const YearsComparison& c, const Zone& zone, std::ostream& o
     }
     const int w = static_cast<int>(width);
     char text[256];
-    std::snprintf(text, sizeof text, "\n%-*s %-6s %-10s %-*s %-15s %5s %9s\n", w,
-                  real_head.c_str(), "family", "kind", w, clock_head.c_str(), "clock kind",
-                  "stops", "offset h");
+    std::snprintf(text, sizeof text, "\n%-*s %-6s %-10s %-*s %-15s %5s %9s\n", w, real_head.c_str(),
+                  "family", "kind", w, clock_head.c_str(), "clock kind", "stops", "offset h");
     out << text;
     for (const Line& line : lines) {
         if (!line.event) {
@@ -178,8 +177,7 @@ void print_list_csv(const YearsComparison& c, const Zone& zone, std::ostream& ou
     // With --tz the date columns are the zone's, with their offset, and named without "_ut".
     const char* date_suffix = zone.given() ? "" : "_ut";
     out << "status,family,real_kind,real_jd_ut,real_date" << date_suffix
-        << ",clock_jd_ut,clock_date" << date_suffix
-        << ",clock_kind,stops,offset_h,kind_agrees\n";
+        << ",clock_jd_ut,clock_date" << date_suffix << ",clock_kind,stops,offset_h,kind_agrees\n";
     char jd[32];
     for (const ListRow& row : list_rows(c)) {
         const ClockEvent* e = row.event >= 0 ? &c.events[row.event] : nullptr;
@@ -223,8 +221,8 @@ void compare_years(std::int64_t first_year, std::int64_t last_year, YearsCompari
     out.comparison = compare_eclipses(out.reals, out.events);
 }
 
-void print_comparison(const YearsComparison& c, CompareFormat format, bool list,
-                      std::ostream& out, const Zone& zone) {
+void print_comparison(const YearsComparison& c, CompareFormat format, bool list, std::ostream& out,
+                      const Zone& zone) {
     if (format == CompareFormat::Csv) {
         // One table per output: the list replaces the summary.
         if (list) {
