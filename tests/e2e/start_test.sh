@@ -36,6 +36,17 @@ stop_program() {
     PROGRAM_PID=""
 }
 
+# start_closed all|error SETTING: starts the program with SETTING in its environment and all
+# three standard descriptors closed, or standard error only.
+start_closed() {
+    if [ "$1" = all ]; then
+        env ${2:+"$2"} "$PROGRAM" <&- >&- 2>&- &
+    else
+        env ${2:+"$2"} "$PROGRAM" >/dev/null 2>&- &
+    fi
+    PROGRAM_PID=$!
+}
+
 # The program as an unprivileged user, for limits that do not bind root (RLIMIT_NPROC).
 as_user() {
     if [ "$(id -u)" = 0 ]; then
@@ -148,32 +159,27 @@ fresh-servers)
     [ "$good" = "$starts" ] || fail "$((starts - good)) of $starts starts failed"
     ;;
 closed-descriptors)
-    # Started with standard input, output and error closed, the program runs with all three on
-    # /dev/null, so that no library writes into its X connection: also while the GL driver
-    # talks on standard error. With no GL driver to be found it ends instead of hanging.
+    # Started with standard error closed (or all three standard descriptors), the program runs
+    # with them on /dev/null, so that no library writes into its X connection: also while the GL
+    # driver talks on standard error. With no GL driver to be found it ends instead of hanging.
     start_xvfb
-    for setting in "" LIBGL_DEBUG=verbose; do
-        env $setting "$PROGRAM" <&- >&- 2>&- &
-        PROGRAM_PID=$!
-        started_with_intro || fail "${setting:-plain}: no introduction"
-        for fd in 0 1 2; do
-            target=$(readlink "/proc/$PROGRAM_PID/fd/$fd")
-            [ "$target" = /dev/null ] || fail "${setting:-plain}: descriptor $fd is '$target'"
+    for closed in all error; do
+        for setting in "" LIBGL_DEBUG=verbose; do
+            start_closed "$closed" "$setting"
+            started_with_intro || fail "$closed closed, ${setting:-plain}: no introduction"
+            fds=2
+            [ "$closed" = all ] && fds="0 1 2"
+            for fd in $fds; do
+                target=$(readlink "/proc/$PROGRAM_PID/fd/$fd")
+                [ "$target" = /dev/null ] || fail "$closed closed, ${setting:-plain}: descriptor $fd is '$target'"
+            done
+            "$TOOL" close "$WIN" || fail "cannot send the close request"
+            expect_exit 0
         done
-        "$TOOL" close "$WIN" || fail "cannot send the close request"
-        expect_exit 0
-    done
-    LIBGL_DRIVERS_PATH=/nonexistent "$PROGRAM" <&- >&- 2>&- &
-    PROGRAM_PID=$!
-    wait_until 30 window_or_ended || fail "without a GL driver: neither a window nor an end"
-    if ! program_ended; then
-        # A GL that falls back to something else may still show the window.
-        wait_until 30 shows_intro || fail "without a GL driver: a window without the introduction"
-        "$TOOL" close "$WIN" || fail "cannot send the close request"
-        expect_exit 0
-    else
+        start_closed "$closed" LIBGL_DRIVERS_PATH=/nonexistent
+        wait_until 30 program_ended || fail "$closed closed, no GL driver: still running"
         expect_exit 1
-    fi
+    done
     ;;
 no-thread)
     # With no room for another thread of the user, the start says so in one line and ends with
