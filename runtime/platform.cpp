@@ -90,10 +90,14 @@ void open_closed_standard_descriptors() {
     errno = 0;
 }
 
-void report_start_failure(const char* program, const std::string& failure) {
+std::string start_failure_line(const char* program, const std::string& failure) {
     const char* slash = program ? std::strrchr(program, '/') : nullptr;
     const char* name = slash ? slash + 1 : (program && *program ? program : "ulmclock");
-    std::fprintf(stderr, "%s: %s\n", name, failure.c_str());
+    return std::string(name) + ": " + failure + "\n";
+}
+
+void report_start_failure(const char* program, const std::string& failure) {
+    std::fputs(start_failure_line(program, failure).c_str(), stderr);
 }
 
 }  // namespace ulm

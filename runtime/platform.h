@@ -83,6 +83,9 @@ void open_closed_standard_descriptors();
 // A start-up that cannot go on says why in one line on standard error, named after the program
 // (the last part of `program`, "ulmclock" when there is none); the caller then ends with 1.
 void report_start_failure(const char* program, const std::string& failure);
+// The same line as text, with its line break (for a report that must be written without
+// allocating, prepared ahead).
+std::string start_failure_line(const char* program, const std::string& failure);
 
 // The process's services. They are never destroyed: runtime threads may still use them while
 // the process's static objects are destroyed at exit.

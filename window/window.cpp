@@ -7,6 +7,10 @@
 // glew.h first: it must come before the other OpenGL headers.
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -386,6 +390,43 @@ static int start_failed(const char* program, const std::string& failure) {
 
 namespace {
 
+// The GL driver can crash while it creates the window's context with the address space nearly
+// exhausted (seen with llvmpipe under an address-space limit). That is a display that cannot be
+// used, and the start says so in its one line instead of ending without a word. Only a fault
+// on the window thread inside glutCreateWindow counts; any other gets the default action.
+struct DriverCrashGuard {
+    static inline char line[512] = "";
+    static inline std::size_t length = 0;
+    static inline pthread_t window_thread{};
+    struct sigaction previous_segv {
+    }, previous_bus{};
+
+    DriverCrashGuard(const char* program) {
+        const std::string text = start_failure_line(
+            program, unusable_display("the GL driver crashed creating its context"));
+        length = std::min(text.size(), sizeof line);
+        std::memcpy(line, text.data(), length);
+        window_thread = pthread_self();
+        struct sigaction action {};
+        action.sa_handler = &on_fault;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGSEGV, &action, &previous_segv);
+        sigaction(SIGBUS, &action, &previous_bus);
+    }
+    ~DriverCrashGuard() {
+        sigaction(SIGSEGV, &previous_segv, nullptr);
+        sigaction(SIGBUS, &previous_bus, nullptr);
+    }
+    static void on_fault(int) {
+        // SA_RESETHAND put back the default action: a fault elsewhere happens again and ends the
+        // process as it would have.
+        if (!pthread_equal(pthread_self(), window_thread)) return;
+        if (write(STDERR_FILENO, line, length) < 0) _exit(1);
+        _exit(1);
+    }
+};
+
 int start_window(Runtime& rt, int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : nullptr;
     std::string failure;
@@ -406,7 +447,10 @@ int start_window(Runtime& rt, int argc, char** argv) {
         return start_failed(program, std::string("display '") + (display ? display : "") +
                                          "' offers no double-buffered RGBA OpenGL visual");
     }
-    glutCreateWindow("Untitled");
+    {
+        DriverCrashGuard guard(program);
+        glutCreateWindow("Untitled");
+    }
     if (!x11::start_error().empty()) {
         return start_failed(program, unusable_display("X error: " + x11::start_error()));
     }
