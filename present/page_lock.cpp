@@ -13,15 +13,18 @@ bool page_lock_applies(const PresentState& p) {
 }
 }  // namespace
 
-void acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop) {
-    if (!page_lock_applies(p)) return;
+bool acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop) {
+    if (!page_lock_applies(p)) return true;
     PageLock expected = PageLock::Free;
     p.page_lock.compare_exchange_strong(expected, PageLock::Requested, std::memory_order_acq_rel);
     // frame_thread grants the lock at its next build (about 32 ms at most).
     while (p.page_lock.load(std::memory_order_acquire) != PageLock::Granted) {
-        if (stop.load(std::memory_order_acquire)) break;
+        // A build that began before the request may still be reading the page: without the
+        // grant the page is not ours to replace, however the stop came.
+        if (stop.load(std::memory_order_acquire)) return false;
         std::this_thread::yield();
     }
+    return true;
 }
 
 void release_page_lock(PresentState& p) {

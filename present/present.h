@@ -115,8 +115,11 @@ inline void frame_thread_starting(PresentState& p) {
 // Program thread: around a change of the display page's identity, size, text grid or font.
 // Both do nothing unless auto_display is non-zero and frame_thread has been started. The
 // acquisition waits for frame_thread's grant (about 32 ms at most) and gives up once `stop` is
-// set, since a stopping runtime grants nothing any more.
-void acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop);
+// set, since a stopping runtime grants nothing any more. It returns whether the page may be
+// changed now: true with the lock granted (or none needed), false when it gave up. After false
+// frame_thread may still be reading the page, so the caller must leave it alone, and must not
+// call release_page_lock.
+[[nodiscard]] bool acquire_page_lock(PresentState& p, const std::atomic<std::uint8_t>& stop);
 void release_page_lock(PresentState& p);
 
 // ---------------------------------------------------------------------------------------------

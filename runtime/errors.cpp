@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -108,6 +109,17 @@ bool critical_box(std::int32_t n, std::string& text, std::string& title) {
     return true;
 }
 
+// A critical error whose box could not be shown (no display connection, no memory left for
+// one) still ends with one line on standard error. Nothing here allocates: the line must come
+// out when the allocator has nothing left.
+void report_unshown_box(const Runtime& rt, const char* title, const char* text) {
+    const auto& args = rt.process.args;
+    const char* path = args.empty() ? "" : args[0].c_str();
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : (*path ? path : "ulmclock");
+    std::fprintf(stderr, "%s: %s%s%s\n", name, title, *title ? ": " : "", text);
+}
+
 std::string program_name(const Runtime& rt) {
     const auto& args = rt.process.args;
     std::string path = args.empty() ? std::string() : args[0];
@@ -127,7 +139,10 @@ const char* error_message(std::int32_t n) {
 void raise_error(Runtime& rt, std::int32_t n) {
     std::string text, title;
     if (critical_box(n, text, title)) {
-        rt.boxes.load(std::memory_order_acquire)->show(title, text, BoxButtons::Ok, true);
+        if (rt.boxes.load(std::memory_order_acquire)->show(title, text, BoxButtons::Ok, true) ==
+            BoxAnswer::Failed) {
+            report_unshown_box(rt, title.c_str(), text.c_str());
+        }
         exit_process(rt, 0);
     }
     if (rt.errors.pending_error.load(std::memory_order_relaxed) != 0) return;
@@ -141,7 +156,8 @@ void fail_out_of_memory(Runtime& rt) {
     try {
         raise_error(rt, kAllocationFailure);
     } catch (const std::bad_alloc&) {
-        // Not even the box's texts could be made: end without a message.
+        // Not even the box's texts could be made.
+        report_unshown_box(rt, "", "Out of memory");
     }
     exit_process(rt, 0);
 }
@@ -158,7 +174,10 @@ void show_error_dialog(Runtime& rt) {
                         program_name(rt);
 
     if (critical) {
-        rt.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::Ok, false);
+        if (rt.boxes.load(std::memory_order_acquire)->show(title, body, BoxButtons::Ok, false) ==
+            BoxAnswer::Failed) {
+            report_unshown_box(rt, title.c_str(), error_message(error));
+        }
         exit_process(rt, 0);
     }
     BoxAnswer answer =

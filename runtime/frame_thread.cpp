@@ -39,7 +39,7 @@ void frame_thread_main(Runtime& rt) {
 }
 
 void acquire_page_lock(Runtime& rt) {
-    acquire_page_lock(rt.present, rt.life.stop_program);
+    if (!acquire_page_lock(rt.present, rt.life.stop_program)) park_program_thread(rt);
 }
 
 void release_page_lock(Runtime& rt) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -179,17 +180,50 @@ void frame_thread_top(Runtime* rt) {
 }  // namespace
 
 int start_runtime(int argc, char** argv, ProgramBody body, WindowLoop window) {
+    // First of all, before anything opens a file or a connection: a descriptor the caller left
+    // closed would otherwise be handed to the next open, and a library's message for standard
+    // error could then land in the X connection.
+    open_closed_standard_descriptors();
     // The desktop program's one Runtime, never destroyed (see runtime/lifecycle.h).
-    Runtime& rt = *new Runtime();
-    prepare_runtime(rt, argc, argv, no_keyboard());
+    Runtime* created = nullptr;
+    try {
+        created = new Runtime();
+        prepare_runtime(*created, argc, argv, no_keyboard());
+    } catch (const std::bad_alloc&) {
+        // Nothing runs yet that could show a box.
+        report_start_failure(argc > 0 ? argv[0] : nullptr, "out of memory");
+        return 1;
+    }
+    Runtime& rt = *created;
     // The runtime threads. None is ever joined: the process ends through shutdown or a critical
     // error. frame_thread counts as started before the program thread runs, so that the program's
     // first mode switch already waits for page_lock instead of racing the first build.
     frame_thread_starting(rt.present);
     rt.life.threads_started.store(true, std::memory_order_release);
-    std::thread(program_thread_main, &rt, body).detach();
-    std::thread(event_timer_thread_main, &rt).detach();
-    std::thread(frame_thread_top, &rt).detach();
+    struct Start {
+        void (*top)(Runtime*, ProgramBody);
+        std::uint32_t quiet_bit;
+    };
+    const Start starts[] = {
+        {&program_thread_main, kProgramQuiet},
+        {[](Runtime* r, ProgramBody) { event_timer_thread_main(r); }, kEventTimerQuiet},
+        {[](Runtime* r, ProgramBody) { frame_thread_top(r); }, kFrameQuiet},
+    };
+    for (std::size_t i = 0; i < std::size(starts); ++i) {
+        try {
+            std::thread(starts[i].top, &rt, body).detach();
+        } catch (const std::system_error& e) {
+            // Too many processes for the user, or no memory for a stack. The threads that did
+            // start are stopped; those that did not count as quiet already.
+            for (std::size_t j = i; j < std::size(starts); ++j) {
+                rt.life.quiet_threads.fetch_or(starts[j].quiet_bit, std::memory_order_acq_rel);
+            }
+            quiet_runtime_threads(rt);
+            report_start_failure(argc > 0 ? argv[0] : nullptr,
+                                 std::string("cannot start a thread: ") + e.what());
+            return 1;
+        }
+    }
     const int code = window(rt, argc, argv);
     // The window could not start, and the program already runs: its threads must stop before
     // main returns and the process's static objects are destroyed under them.

@@ -56,7 +56,9 @@ void frame_thread_main(Runtime& rt);
 // frame table is reported in a message box.
 void build_frame(Runtime& rt);
 // Program thread: present's page lock around a change of the display page's identity, size,
-// text grid or font; the wait gives up once the program is being stopped.
+// text grid or font. Returns only with the page free to change: once the program is being
+// stopped the wait gives up and the program thread parks instead, leaving the page as it is
+// (frame_thread may still be reading it).
 void acquire_page_lock(Runtime& rt);
 void release_page_lock(Runtime& rt);
 

@@ -1,10 +1,13 @@
 #include "runtime/platform.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace ulm {
@@ -85,6 +88,26 @@ SystemClock& system_clock() {
 SystemSleeper& system_sleeper() {
     static SystemSleeper* const sleeper = new SystemSleeper();
     return *sleeper;
+}
+
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free number, which is this one, since those below are open.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) close(opened);
+    }
+    errno = 0;
+}
+
+std::string start_failure_line(const char* program, const std::string& failure) {
+    const char* slash = program ? std::strrchr(program, '/') : nullptr;
+    const char* name = slash ? slash + 1 : (program && *program ? program : "ulmclock");
+    return std::string(name) + ": " + failure + "\n";
+}
+
+void report_start_failure(const char* program, const std::string& failure) {
+    std::fputs(start_failure_line(program, failure).c_str(), stderr);
 }
 
 }  // namespace ulm

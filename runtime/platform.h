@@ -75,6 +75,18 @@ class SystemSleeper final : public Sleeper {
 // timer, the waits of start-up and shutdown); any thread.
 void sleep_ms(int ms);
 
+// Start-up of a program, before anything opens a file: standard input, output and error that
+// the caller left closed are opened on /dev/null, so that no later open or connection takes
+// their numbers.
+void open_closed_standard_descriptors();
+
+// A start-up that cannot go on says why in one line on standard error, named after the program
+// (the last part of `program`, "ulmclock" when there is none); the caller then ends with 1.
+void report_start_failure(const char* program, const std::string& failure);
+// The same line as text, with its line break (for a report that must be written without
+// allocating, prepared ahead).
+std::string start_failure_line(const char* program, const std::string& failure);
+
 // The process's services. They are never destroyed: runtime threads may still use them while
 // the process's static objects are destroyed at exit.
 StderrMessageBoxes& stderr_message_boxes();

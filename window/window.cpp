@@ -7,6 +7,10 @@
 // glew.h first: it must come before the other OpenGL headers.
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -61,12 +65,31 @@ void on_process_exit() {
     }
 }
 
-// freeglut's fatal errors: while the process ends they are a consequence of the ending.
+// The one line of a start that found a display it cannot use: `what` went wrong there.
+std::string unusable_display(const std::string& what) {
+    const char* display = std::getenv("DISPLAY");
+    return std::string("display '") + (display ? display : "") + "' cannot be used: " + what;
+}
+
+const char* program_path() {
+    const auto& args = window_runtime().process.args;
+    return args.empty() ? nullptr : args[0].c_str();
+}
+
+// freeglut's fatal errors: while the process ends they are a consequence of the ending. During
+// the start (a GL driver that cannot load, a context the server refuses) they are the start's
+// one-line failure, with the X error that came with them.
 void on_freeglut_error(const char* format, va_list args) {
     park_if_exiting();
-    std::fprintf(stderr, "freeglut: ");
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, args);
+    if (x11::starting()) {
+        std::string what = std::string("freeglut: ") + message;
+        if (!x11::start_error().empty()) what += "; X error: " + x11::start_error();
+        report_start_failure(program_path(), unusable_display(what));
+    } else {
+        std::fprintf(stderr, "freeglut: %s\n", message);
+    }
     std::exit(1);
 }
 
@@ -361,13 +384,50 @@ void present_frame() {
 // A start that cannot show the window ends with exit code 1 and says why in one line, since a
 // user started from a menu or through make would otherwise see nothing at all.
 static int start_failed(const char* program, const std::string& failure) {
-    const char* slash = program ? std::strrchr(program, '/') : nullptr;
-    const char* name = slash ? slash + 1 : (program && *program ? program : "ulmclock");
-    std::fprintf(stderr, "%s: %s\n", name, failure.c_str());
+    report_start_failure(program, failure);
     return 1;
 }
 
-int run_window(Runtime& rt, int argc, char** argv) {
+namespace {
+
+// The GL driver can crash while it creates the window's context with the address space nearly
+// exhausted (seen with llvmpipe under an address-space limit). That is a display that cannot be
+// used, and the start says so in its one line instead of ending without a word. Only a fault
+// on the window thread inside glutCreateWindow counts; any other gets the default action.
+struct DriverCrashGuard {
+    static inline char line[512] = "";
+    static inline std::size_t length = 0;
+    static inline pthread_t window_thread{};
+    struct sigaction previous_segv {
+    }, previous_bus{};
+
+    DriverCrashGuard(const char* program) {
+        const std::string text = start_failure_line(
+            program, unusable_display("the GL driver crashed creating its context"));
+        length = std::min(text.size(), sizeof line);
+        std::memcpy(line, text.data(), length);
+        window_thread = pthread_self();
+        struct sigaction action {};
+        action.sa_handler = &on_fault;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGSEGV, &action, &previous_segv);
+        sigaction(SIGBUS, &action, &previous_bus);
+    }
+    ~DriverCrashGuard() {
+        sigaction(SIGSEGV, &previous_segv, nullptr);
+        sigaction(SIGBUS, &previous_bus, nullptr);
+    }
+    static void on_fault(int) {
+        // SA_RESETHAND put back the default action: a fault elsewhere happens again and ends the
+        // process as it would have.
+        if (!pthread_equal(pthread_self(), window_thread)) return;
+        if (write(STDERR_FILENO, line, length) < 0) _exit(1);
+        _exit(1);
+    }
+};
+
+int start_window(Runtime& rt, int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : nullptr;
     std::string failure;
     // The start-up made the runtime fresh; the window layer keeps it and its state goes in
@@ -377,6 +437,7 @@ int run_window(Runtime& rt, int argc, char** argv) {
     if (!x11::open_display_services(failure)) return start_failed(program, failure);
     glutInitErrorFunc(on_freeglut_error);
     glutInit(&argc, argv);
+    x11::close_display_check();
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowSize(640, 400);
     // Without a window manager an unplaced window sits at (-1, -1).
@@ -386,7 +447,13 @@ int run_window(Runtime& rt, int argc, char** argv) {
         return start_failed(program, std::string("display '") + (display ? display : "") +
                                          "' offers no double-buffered RGBA OpenGL visual");
     }
-    glutCreateWindow("Untitled");
+    {
+        DriverCrashGuard guard(program);
+        glutCreateWindow("Untitled");
+    }
+    if (!x11::start_error().empty()) {
+        return start_failed(program, unusable_display("X error: " + x11::start_error()));
+    }
     set_window_identity();
 
     const GLenum glew = glewInit();
@@ -413,6 +480,18 @@ int run_window(Runtime& rt, int argc, char** argv) {
     glutReshapeFunc(Guarded<on_reshape>::call);
     glutMainLoop();
     return 0;
+}
+
+}  // namespace
+
+int run_window(Runtime& rt, int argc, char** argv) {
+    // The callbacks guard themselves (freeglut is C); this catches what the start-up itself
+    // could not allocate (the window's icons, its texts).
+    try {
+        return start_window(rt, argc, argv);
+    } catch (const std::bad_alloc&) {
+        fail_out_of_memory(rt);
+    }
 }
 
 }  // namespace ulm

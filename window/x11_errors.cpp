@@ -2,6 +2,7 @@
 // default handlers, nor must freeglut's after its window was destroyed from outside.
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "runtime/lifecycle.h"
@@ -20,6 +21,16 @@ int error_handler(Display* d, XErrorEvent* error) {
     if (!state) return 0;
     X11State& x = *state->x11;
     if (d == x.connection.display && x.close.window_destroyed.load(std::memory_order_acquire)) {
+        return 0;
+    }
+    if (x.starting && std::this_thread::get_id() == state->window_thread) {
+        if (x.start_error.empty()) {
+            char text[256] = "";
+            XGetErrorText(d, error->error_code, text, sizeof text);
+            x.start_error = std::string(text) + " (request " +
+                            std::to_string(static_cast<int>(error->request_code)) + "." +
+                            std::to_string(static_cast<int>(error->minor_code)) + ")";
+        }
         return 0;
     }
     const XErrorHandler original = x.original_error_handler.load(std::memory_order_acquire);

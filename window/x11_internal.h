@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
@@ -51,6 +52,9 @@ class X11KeyboardSource final : public KeyboardSource {
 // freeglut's connection and window; window thread (the error handlers compare the connection
 // only after ruling out a message box's).
 struct Connection {
+    // The connection that checked the display, held until freeglut has opened its own (window
+    // thread): see open_display_services.
+    Display* check = nullptr;
     Display* display = nullptr;
     Window window = 0;
     // The same window for the message boxes to stay above (any thread); 0 before it exists.
@@ -106,6 +110,11 @@ struct X11State {
     // Xlib's handler before ours: written on the window thread while the handlers are installed,
     // read by ours for the errors that are not theirs to forgive.
     std::atomic<XErrorHandler> original_error_handler{nullptr};
+    // Window thread: from the display check until the window is attached, an X error means the
+    // display cannot be used (a GL driver that did not load, a context the server refused).
+    // The first one is kept here for the start's one-line failure instead of Xlib's dump.
+    bool starting = true;
+    std::string start_error;
 };
 
 // The X11 part of the installed window state (see window/window_state.h for who may call).

@@ -24,14 +24,31 @@ bool open_display_services(std::string& failure) {
         failure = std::string("cannot open display '") + name + "'";
         return false;
     }
-    XCloseDisplay(d);
+    // Kept open until freeglut has connected: a server whose only client this is resets when
+    // the client goes, and freeglut's own open would then race the reset and fail.
+    x11_state().connection.check = d;
     install_error_handlers();
     // The pointer is read by other threads; store it as one atomic word.
     window_runtime().boxes.store(&x11_message_boxes(), std::memory_order_release);
     return true;
 }
 
+void close_display_check() {
+    Connection& connection = x11_state().connection;
+    if (connection.check) XCloseDisplay(connection.check);
+    connection.check = nullptr;
+}
+
+const std::string& start_error() {
+    return x11_state().start_error;
+}
+
+bool starting() {
+    return x11_state().starting;
+}
+
 void attach_window() {
+    x11_state().starting = false;
     Connection& connection = x11_state().connection;
     connection.display = glXGetCurrentDisplay();
     connection.window = glXGetCurrentDrawable();

@@ -16,6 +16,12 @@ namespace ulm::x11 {
 // Before freeglut starts, with the window state installed: false when there is no display to open,
 // with `failure` saying why. On success the X11 message boxes become the runtime's boxes.
 bool open_display_services(std::string& failure);
+// Once freeglut has its own connection (after glutInit): closes the one that checked the display.
+void close_display_check();
+// Until attach_window, X errors on the window thread are the start's: none is reported by Xlib,
+// and the first one is kept. start_error returns it ("" while there was none).
+const std::string& start_error();
+bool starting();
 
 // After glutCreateWindow, with the window's GL context current: hooks the close request and the
 // key events on freeglut's connection, turns on detectable key repeat, installs the keyboard

@@ -20,47 +20,6 @@ CLI=${5:-}
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/clock_lib.sh"
 
-# The introduction after its last line break scrolled the page by one row: its texts on rows
-# 1 to 27 at column 10, row 28 empty, the start prompt with the input cursor on row 29.
-INTRO=(
-    "Ce programme est une simulation de l'horloge astronomique situ\\x82e"
-    "sur la fassade de la mairie d'Ulm(DE)."
-    "Les bases sont tir\\x82es du document suivant:"
-    "Web: astrouhr.telebus.de/geschichte/geschichte.html"
-    ""
-    "Par contre dans ce programme l'aiguille lunaire marche par jour "
-    "360\\xa7/29.5305891 jours = 12.19075\\xa7 (Mois SYNODIQUE) plus lentement"
-    "que l'aiguille solaire (360\\xa7/jour)"
-    ""
-    "Les orbites de la terre et de la lune sont circulaires: Le programme"
-    "montre trop ou pas assez d'\\x82clipses. Pr\\x82cision +/-1 jour."
-    ""
-    "Les donn\\x82es de d\\x82part standard () sont confirm\\x82es avec *ENTER*."
-    "L'\\x82poque d'observation est la date actuelle \\x85 13h GMT"
-    "D'autres \\x82poques peuvent \\x88tre choisies comme heure GMT mais pas"
-    "comme heure locale.(GMT = heure EU centrale d'hiver - 1h"
-    "ou heure EU centrale d'\\x82t\\x82 - 2h)"
-    ""
-    "L'horloge poss\\x8ade les aiguilles suivantes:"
-    "- L'aiguille solaire blanche"
-    "- L'aiguille lunaire jaune"
-    "- L'aiguille draconique verte avec en traits till\\x82s la zone des "
-    "\\x82clipses totales quand les aiguilles solaire et lunaire s'y trouvent"
-    "L'\\x82clipse a alors lieu quelque part sur terre."
-    ""
-    "Avec la fonction *animation* on peut trouver rapidement les \\x82clipses "
-    "du pass\\x82 ou \\x85 venir. Amusez vous bien!"
-)
-
-expect_intro() {
-    local args=() row
-    for row in $(seq 1 27); do
-        if [ -n "${INTRO[row - 1]}" ]; then args+=("$row" 10 "${INTRO[row - 1]}"); else args+=("$row" 1 ""); fi
-    done
-    args+=(28 1 "" 29 10 "Tiper la touche *Enter* pour d\\x82marrer? \\xdb" 30 1 "")
-    expect_screen lines "${args[@]}"
-}
-
 start_xvfb
 
 case "$CASE" in

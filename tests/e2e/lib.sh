@@ -77,3 +77,26 @@ start_xvfb() {
     fail "no free display number"
 }
 
+
+# start_fresh_xvfb: a server as a user's desktop session would have it: without -noreset, so
+# that it resets whenever its last client leaves, and with no client at all when this returns
+# (Xvfb picks a free display number and writes it to descriptor 3 once it accepts connections;
+# nobody connects to find out).
+start_fresh_xvfb() {
+    : >"$WORK/display-number"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display-number" \
+        >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_until 20 display_number_written || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(head -1 "$WORK/display-number")"
+}
+display_number_written() {
+    grep -q '^[0-9]' "$WORK/display-number" 2>/dev/null || ! kill -0 "$XVFB_PID" 2>/dev/null
+}
+
+stop_xvfb() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+}

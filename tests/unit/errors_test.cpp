@@ -110,6 +110,38 @@ TEST_F(ErrorsTest, UnlistedNumberIsUnprintableAndAFailedBoxCountsAsYes) {
     EXPECT_EQ(pending(), 0);
 }
 
+// Where no box can be shown (no display connection, no memory for one), a critical error still
+// says what ended the program: one line on standard error. A box that was shown writes nothing.
+TEST_F(ErrorsTest, CriticalErrorWithoutABoxEndsWithOneLine) {
+    struct Case {
+        std::int32_t n;
+        bool box_fails;
+        bool at_statement_end;
+        const char* line;
+    };
+    const Case cases[] = {
+        {518, true, false, "clock.exe: Critical Error #18: Out of memory\n"},
+        {11, true, false, "clock.exe: Critical Error: Division by zero\n"},
+        {300, true, true,
+         "clock.exe: Critical Error #300 - clock.exe: Memory region out of range\n"},
+        {518, false, false, ""},
+        {300, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        renew_runtime();
+        rt.process.args = {"/opt/ulm/bin/clock.exe"};
+        if (c.box_fails) boxes.answers = {BoxAnswer::Failed};
+        ::testing::internal::CaptureStderr();
+        const int code = exit_code_of([&] {
+            raise_error(rt, c.n);
+            rt.errors.error_line = 7;
+            if (c.at_statement_end) show_error_dialog(rt);
+        });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.n;
+        EXPECT_EQ(code, 0) << c.n;
+    }
+}
+
 TEST_F(ErrorsTest, ProgramNameIsCutAfterTheLastSeparator) {
     struct Case {
         std::vector<std::string> args;
