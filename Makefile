@@ -8,6 +8,7 @@ BUILD_TSAN := build-tsan
 BUILD_MIN := build-min
 BUILD_HEADLESS := build-headless
 BUILD_FUZZ := build-fuzz
+BUILD_DEB := build-deb
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := text_to_number number_format input_field draw
 PREFIX   ?= /usr/local
@@ -15,7 +16,7 @@ DESTDIR  ?=
 PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev libglew-dev libglu1-mesa-dev \
             libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
             xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
-            dpkg-dev file
+            dpkg-dev file lintian bash-completion zsh fish
 # The sources clang-format keeps in shape: all C++ of the project but the generated font tables.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 
@@ -148,21 +149,26 @@ check-format: deps
 	@echo "clang-format: $(words $(FORMAT_FILES)) files as .clang-format wants them"
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ) $(BUILD_DEB)
 
-# Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs.
-# `make package` builds the Debian package build/ulmclock_VERSION_ARCH.deb with CPack.
+# Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs and
+# records what it put in place (build/installed/); `make uninstall` with the same PREFIX and
+# DESTDIR removes exactly that, and the folders the install created once they are empty.
+# `make package` builds the Debian packages ulmclock and ulmclock-cli in build-deb/ (hardened,
+# stripped; tools/build_package.sh).
 # `make icons` draws data/icons again from the dial (the committed icons came from it).
-.PHONY: install package icons
+.PHONY: install uninstall package icons
 INSTALL_TARGETS := ulmclock ulmclock-cli ulm_man_pages
 
 install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) tools/install.sh install $(BUILD) $(PREFIX)
 
-package: configure
-	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
-	cd $(BUILD) && cpack -G DEB
+uninstall:
+	DESTDIR=$(DESTDIR) tools/install.sh uninstall $(BUILD) $(PREFIX)
+
+package: deps
+	JOBS=$(JOBS) tools/build_package.sh $(BUILD_DEB)
 
 icons: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli ulm_make_icons

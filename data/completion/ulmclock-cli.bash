@@ -1,0 +1,69 @@
+# bash completion for ulmclock-cli: its commands, their options, the values of --format, and PNG
+# file names after --out and --plot. Installed as .../bash-completion/completions/ulmclock-cli,
+# which bash-completion loads the first time the command is completed. Plain bash is enough:
+# `source` this file and `complete` is set up without bash-completion's helpers.
+
+_ulmclock_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # Readline splits "--format=cs" into "--format" "=" "cs": the option is then two words back.
+    if [[ $cur == = ]]; then
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        cur=
+    elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+
+    local command='' i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            eclipses | picture | compare)
+                command=${COMP_WORDS[i]}
+                break
+                ;;
+        esac
+    done
+
+    # The value of the option before the cursor.
+    local formats=''
+    case $command in
+        eclipses) formats='text csv json' ;;
+        compare) formats='text csv' ;;
+    esac
+    case $prev in
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
+            return 0
+            ;;
+        --out | --plot)
+            # A picture to write: PNG files and the folders that may hold one.
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -X '!*.[pP][nN][gG]' -- "$cur"; compgen -d -- "$cur")
+            return 0
+            ;;
+        --from | --to | --count | --at | --stop | --scale)
+            # An epoch, a year or a number: nothing to offer.
+            COMPREPLY=()
+            return 0
+            ;;
+    esac
+
+    local options
+    case $command in
+        '') options='eclipses picture compare --help --version -h' ;;
+        eclipses) options='--from --to --count --backward --format --events --help -h' ;;
+        picture) options='--at --out --stop --backward --no-prompt --scale --help -h' ;;
+        compare) options='--from --to --format --list --plot --help -h' ;;
+    esac
+    # Each option once: leave out those already on the line.
+    local word offered=''
+    for word in $options; do
+        for ((i = 1; i < COMP_CWORD; i++)); do
+            [[ ${COMP_WORDS[i]} == "$word" ]] && continue 2
+        done
+        offered+=" $word"
+    done
+    mapfile -t COMPREPLY < <(compgen -W "$offered" -- "$cur")
+}
+
+complete -F _ulmclock_cli ulmclock-cli
