@@ -109,6 +109,20 @@ for png in "$ROOT"/share/icons/hicolor/*/apps/"$ID".png; do
         fail "$png: $(file -b "$png"), expected $size"
 done
 
+# Each shell finds the completion where it was installed: bash-completion's loader and fish
+# through XDG_DATA_DIRS (as a desktop session sets it), zsh's compinit through fpath.
+SHELL_HOME=$(mktemp -d /tmp/ulm-shell-home.XXXXXX)
+out=$(bash --norc --noprofile -c "source /usr/share/bash-completion/bash_completion
+    XDG_DATA_DIRS=$ROOT/share __load_completion ulmclock-cli && complete -p ulmclock-cli" 2>&1)
+[ "$out" = "complete -F _ulmclock_cli ulmclock-cli" ] || fail "bash-completion does not load it: $out"
+out=$(HOME=$SHELL_HOME zsh -fc "fpath=($ROOT/share/zsh/site-functions \$fpath)
+    autoload -Uz compinit && compinit -D -u && print -r -- \${_comps[ulmclock-cli]}" 2>&1)
+[ "$out" = _ulmclock-cli ] || fail "zsh's compinit does not find it: $out"
+out=$(cd "$SHELL_HOME" && HOME=$SHELL_HOME PATH=$ROOT/bin:$PATH XDG_DATA_DIRS=$ROOT/share \
+    fish -c 'complete -C"ulmclock-cli "' 2>&1 | cut -f1 | sort | paste -sd' ' -)
+[ "$out" = "compare eclipses picture" ] || fail "fish does not load it: $out"
+rm -rf "$SHELL_HOME"
+
 # Uninstalling leaves nothing: not a file, not a folder the install created.
 out=$(DESTDIR=$DEST "$SOURCE/tools/install.sh" uninstall "$BUILD" "$PREFIX" 2>&1) ||
     fail "tools/install.sh uninstall: $out"
