@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The shell completion of ulmclock-cli (data/completion). bash: the completion function driven as
-# bash drives it (COMP_WORDS, COMP_CWORD) over a table of command lines. fish: its own completer
-# (`complete -C`) over the same kind of lines. zsh: its syntax check. And all three offer exactly
-# the commands and options that the tool's --help lists, so that an option added to the tool and
-# not to a completion fails here.
+# The shell completion of ulmclock-cli (data/completion), each shell driven over a table of
+# command lines. bash: the completion function called as bash calls it (COMP_WORDS, COMP_CWORD).
+# fish: its own completer (`complete -C`). zsh: an interactive zsh on a pseudo-terminal, the line
+# typed and Tab pressed (zsh_complete.zsh). And all three offer exactly the commands, options and
+# --format values that the tool's --help lists, so that an option added to the tool and not to a
+# completion fails here. Each script passes its shell's syntax check too.
 #
 #   check_completion.sh ULMCLOCK_CLI
 set -uo pipefail
@@ -43,6 +44,9 @@ bash_complete() {
 fish_complete() {
     (cd "$WORK/files" && fish --no-config -c "source $COMPLETION/ulmclock-cli.fish; complete -C'$1'") | cut -f1 | paste -sd' ' -
 }
+
+# The offers of zsh for each line given (one "LINE|offers" line each).
+zsh_complete() { (cd "$WORK/files" && zsh -f "$SOURCE/tests/install/zsh_complete.zsh" "$COMPLETION" "$@"); }
 
 mkdir -p "$WORK/files/pictures"
 touch "$WORK/files/dial.png" "$WORK/files/OLD.PNG" "$WORK/files/notes.txt"
@@ -87,6 +91,20 @@ ulmclock-cli compare --format |csv text
 ulmclock-cli eclipses --from |
 ulmclock-cli eclipses --to x --c|
 TABLE
+# zsh: lines typed, Tab pressed.
+zsh_table='ulmclock-cli |compare eclipses picture
+ulmclock-cli -|--help --version -h
+ulmclock-cli eclipses --f|--format --from
+ulmclock-cli eclipses --format |csv json text
+ulmclock-cli compare --format=|csv text
+ulmclock-cli eclipses --to x --c|
+ulmclock-cli eclipses --from |
+ulmclock-cli picture --out |OLD.PNG dial.png pictures
+ulmclock-cli compare --plot p|pictures'
+mapfile -t lines < <(cut -d'|' -f1 <<<"$zsh_table")
+got=$(zsh_complete "${lines[@]}") || fail "zsh_complete.zsh: $got"
+[ "$got" = "$zsh_table" ] || fail "zsh offers differ (expected < > offered): $(diff <(echo "$zsh_table") <(echo "$got"))"
+
 # PNG pictures first after --out, then the other files and folders.
 got=$(fish_complete 'ulmclock-cli picture --out ')
 [[ $got == "dial.png "* && $got == *pictures/* ]] || fail "fish 'picture --out ': offers '$got'"
@@ -96,6 +114,9 @@ got=$(bash_complete ulmclock-cli - | tr ' ' '\n' | sort | paste -sd' ' -)
 [ "$got" = "$(help_options)" ] || fail "bash offers the options '$got', --help lists '$(help_options)'"
 got=$(fish_complete 'ulmclock-cli ' | tr ' ' '\n' | sort | paste -sd' ' -)
 [ "$got" = "$commands" ] || fail "fish offers the commands '$got', --help lists '$commands'"
+# zsh's part is one table of what --help lists, typed in one shell at the end.
+zsh_want="ulmclock-cli |$commands
+ulmclock-cli -|$(help_options)"
 for command in $commands; do
     want=$(help_options "$command")
     got=$(bash_complete ulmclock-cli "$command" - | tr ' ' '\n' | sort | paste -sd' ' -)
@@ -103,6 +124,7 @@ for command in $commands; do
     got=$(fish_complete "ulmclock-cli $command --" | tr ' ' '\n' | sort | paste -sd' ' -)
     [ "$got" = "$(echo "$want" | tr ' ' '\n' | grep -- '^--' | paste -sd' ' -)" ] ||
         fail "fish offers for $command '$got', --help lists '$want'"
+    zsh_want+=$'\n'"ulmclock-cli $command -|$want"
     # The values of --format, as --help lists them ("TEXT:{text,csv,json}").
     formats=$("$CLI" "$command" --help | grep -oE -- '--format TEXT:\{[a-z,]*\}' | sed 's/.*{//; s/}//' | tr ',' '\n' |
         sort | paste -sd' ' -)
@@ -111,17 +133,13 @@ for command in $commands; do
         [ "$got" = "$formats" ] || fail "bash offers for $command --format '$got', --help lists '$formats'"
         got=$(fish_complete "ulmclock-cli $command --format " | tr ' ' '\n' | sort | paste -sd' ' -)
         [ "$got" = "$formats" ] || fail "fish offers for $command --format '$got', --help lists '$formats'"
-        got=$(sed -n "/^ *$command)\$/,/;;/p" "$COMPLETION/_ulmclock-cli" | grep -oE -- "--format=.*:\([a-z ]*\)" |
-            sed 's/.*(//; s/)//' | tr ' ' '\n' | sort | paste -sd' ' -)
-        [ "$got" = "$formats" ] || fail "zsh offers for $command --format '$got', --help lists '$formats'"
+        zsh_want+=$'\n'"ulmclock-cli $command --format |$formats"
     fi
-    # zsh: the options named in the command's branch of the function, and the common -h, --help.
-    got=$(sed -n "/^ *$command)\$/,/;;/p" "$COMPLETION/_ulmclock-cli" | grep -oE -- "--[a-z][a-z-]*" |
-        { cat; printf '%s\n' -h --help; } | sort -u | paste -sd' ' -)
-    [ "$got" = "$want" ] || fail "zsh offers for $command '$got', --help lists '$want'"
 done
-got=$(grep -oE "^ *'[a-z]+:" "$COMPLETION/_ulmclock-cli" | tr -d " ':" | sort | paste -sd' ' -)
-[ "$got" = "$commands" ] || fail "zsh offers the commands '$got', --help lists '$commands'"
+mapfile -t lines < <(cut -d'|' -f1 <<<"$zsh_want")
+got=$(zsh_complete "${lines[@]}") || fail "zsh_complete.zsh: $got"
+[ "$got" = "$zsh_want" ] ||
+    fail "zsh offers other than --help lists (< --help, > zsh): $(diff <(echo "$zsh_want") <(echo "$got"))"
 
 # Each shell's own syntax check.
 out=$(zsh -n "$COMPLETION/_ulmclock-cli" 2>&1) || fail "zsh -n: $out"
