@@ -76,6 +76,13 @@ deps=$(field "$cli" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | xarg
 [ "$(field "$clock" Recommends)" = ulmclock-cli ] || fail "ulmclock recommends '$(field "$clock" Recommends)'"
 [[ $(field "$clock" Depends) == *libglut* ]] || fail "ulmclock does not depend on freeglut: $(field "$clock" Depends)"
 
+# And the tool's program itself asks for no library of the window system.
+needed=$(readelf -dW "$CLI/usr/bin/ulmclock-cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+window=$(grep -E '^lib(X|GL|gl|OpenGL)' <<<"$needed")
+[ -z "$window" ] || fail "ulmclock-cli needs $window"
+grep -qx 'libX11.so.6' <<<"$(readelf -dW "$CLOCK/usr/bin/ulmclock" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')" ||
+    fail "the library list of ulmclock is not what this check reads (no libX11.so.6)"
+
 # Hardened and stripped: full RELRO, immediate binding, fortified calls, no symbol table, no
 # .comment section.
 for program in "$CLOCK/usr/bin/ulmclock" "$CLI/usr/bin/ulmclock-cli"; do
