@@ -132,6 +132,8 @@ set(ULM_PACKAGE_MAINTAINER "ulmclock maintainers <maintainers@ulmclock.org>"
 set(CPACK_PACKAGE_CONTACT ${ULM_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The same address as the AppStream metadata's homepage.
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/ulmclock/ulmclock)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -74,6 +74,12 @@ done
 deps=$(field "$cli" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | xargs)
 [ "$deps" = "libc6 libgcc-s1 libpng16-16 libstdc++6" ] || fail "ulmclock-cli depends on: $(field "$cli" Depends)"
 [ "$(field "$clock" Recommends)" = ulmclock-cli ] || fail "ulmclock recommends '$(field "$clock" Recommends)'"
+# Both name the homepage the metadata names.
+homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$SOURCE/data/$ID.metainfo.xml")
+for deb in "$clock" "$cli"; do
+    [ -n "$homepage" ] && [ "$(field "$deb" Homepage)" = "$homepage" ] ||
+        fail "$(basename "$deb"): Homepage '$(field "$deb" Homepage)', the metadata's '$homepage'"
+done
 [[ $(field "$clock" Depends) == *libglut* ]] || fail "ulmclock does not depend on freeglut: $(field "$clock" Depends)"
 
 # And the tool's program itself asks for no library of the window system.
