@@ -16,7 +16,7 @@ DESTDIR  ?=
 PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev libglew-dev libglu1-mesa-dev \
             libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
             xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
-            dpkg-dev file lintian bash-completion zsh fish
+            dpkg-dev file lintian bash-completion zsh fish libhowardhinnant-date-dev tzdata python3-icalendar
 # The sources clang-format keeps in shape: all C++ of the project but the generated font tables.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' | grep -v font_tables.cpp)
 
@@ -117,8 +117,16 @@ docs-compare: cli
 	{ echo '```'; cat $(BUILD)/compare--1999-3000.txt; echo '```'; } | \
 	    tools/readme_block.sh README.md compare--1999-3000
 
+# Then the picture of the thousandth animation stop against the listing of the same thousand
+# stops (what the picture costs beyond the list is the clock's run to it and one page).
 bench: build
 	./$(BUILD)/tests/ulm_bench
+	@at='2027-01-01 13:00'; out=$$(mktemp -d); \
+	t0=$$(date +%s.%N); $(CLI) picture --at "$$at" --stop 1000 --out $$out/stop.png || exit 1; \
+	t1=$$(date +%s.%N); $(CLI) eclipses --from "$$at" --count 1000 >/dev/null || exit 1; \
+	t2=$$(date +%s.%N); rm -rf $$out; \
+	awk -v a=$$t0 -v b=$$t1 -v c=$$t2 \
+	    'BEGIN { printf "picture_stop n=1000 seconds=%.2f list_seconds=%.2f\n", b - a, c - b }'
 
 # Each fuzz target for FUZZ_SECONDS under libFuzzer with ASan+UBSan (clang, a tree of its own).
 # New inputs collect in $(BUILD_FUZZ)/corpus/TARGET, beside the committed corpus they start from;

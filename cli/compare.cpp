@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/compare.h"
+#include "cli/output.h"
 #include "runtime/runtime.h"
 #include "runtime/text.h"
 
@@ -203,6 +207,7 @@ void print_comparison(const YearsComparison& c, CompareFormat format, bool list,
 
 void register_compare(CLI::App& app) {
     struct Options {
+        std::string from_text, to_text;
         std::int64_t from = 0, to = 0;
         std::string format = "text";
         bool list = false;
@@ -214,48 +219,59 @@ void register_compare(CLI::App& app) {
         "Compare the clock's eclipses with the real ones (astronomy-engine) over whole years.");
     const std::string years =
         std::to_string(kRealFirstYear) + " to " + std::to_string(kRealLastYear);
-    cmd->add_option("--from", options->from, "First year (astronomical), " + years)->required();
-    cmd->add_option("--to", options->to, "Last year, inclusive, " + years)->required();
-    cmd->add_option("--format", options->format, "text or csv")
-        ->check(CLI::IsMember({"text", "csv"}));
-    cmd->add_flag("--list", options->list,
-                  "Also every real eclipse beside its clock event, every miss and false alarm");
-    cmd->add_option("--plot", options->plot, "Write the offsets against the year as a PNG");
-    cmd->callback([options] {
-        const Options& o = *options;
-        for (std::int64_t y : {o.from, o.to}) {
-            if (y < kRealFirstYear || y > kRealLastYear) {
-                throw UsageError{"year " + std::to_string(y) + " is outside the real eclipses' " +
-                                 std::to_string(kRealFirstYear) + " to " +
-                                 std::to_string(kRealLastYear)};
-            }
-        }
+    cmd->add_option("--from", options->from_text, "First year (astronomical), " + years)
+        ->required();
+    cmd->add_option("--to", options->to_text, "Last year, inclusive, " + years)->required();
+    CLI::Option* format = cmd->add_option("--format", options->format, "text or csv")
+                              ->check(CLI::IsMember({"text", "csv"}));
+    CLI::Option* list =
+        cmd->add_flag("--list", options->list,
+                      "Also every real eclipse beside its clock event, every miss and false alarm");
+    CLI::Option* plot = cmd->add_option(
+        "--plot", options->plot,
+        "Write the offsets against the year as a PNG; - writes it to standard output instead of "
+        "the summary");
+    cmd->callback([options, format, list, plot] {
+        Options& o = *options;
+        refuse_empty(format, o.format);
+        // The years as typed: a message names the text, never a number made of it.
+        o.from = parse_year("--from", o.from_text, kRealFirstYear, kRealLastYear);
+        o.to = parse_year("--to", o.to_text, kRealFirstYear, kRealLastYear);
         if (o.to < o.from) {
-            throw UsageError{"--to " + std::to_string(o.to) + " is before --from " +
-                             std::to_string(o.from)};
+            throw UsageError{"--to " + quoted_text(o.to_text) + " is before --from " +
+                             quoted_text(o.from_text)};
         }
+        if (o.plot == "-" && (format->count() > 0 || list->count() > 0)) {
+            throw UsageError{"--plot - puts the picture on standard output: no room for " +
+                             std::string(list->count() > 0 ? "--list" : "--format")};
+        }
+        // The plot's target is checked before any work.
+        std::optional<PictureTarget> plot_file;
+        if (plot->count() > 0) plot_file.emplace(o.plot);
         YearsComparison c;
         compare_years(o.from, o.to, c);
-        if (!o.plot.empty()) {
+        if (plot_file) {
             // The plot is drawn with the clock's own primitives on a fresh headless page.
             Runtime rt;
             screen_mode(rt, 12, 0, 0, 0, 0, kScreenModeMode);
             draw_comparison(rt, c.comparison, c.events, o.from, o.to);
-            std::string error;
             if (error_pending(rt) || !rt.pages.write_page) {
-                error = "the plot could not be drawn (error " +
-                        std::to_string(rt.errors.pending_error.load()) + ")";
-            } else if (!write_page_png(*rt.pages.write_page, o.plot, 1, error) && error.empty()) {
-                error = "cannot write " + o.plot;
+                throw Failure{"the plot could not be drawn (error " +
+                              std::to_string(rt.errors.pending_error.load()) + ")"};
             }
-            if (!error.empty()) {
-                std::cerr << "ulmclock-cli: " << error << "\n";
-                std::exit(kExitFailure);
-            }
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (!encode_page_png(*rt.pages.write_page, 1, bytes, error)) throw Failure{error};
+            plot_file->write(bytes);
+            if (plot_file->is_standard_output()) return;
         }
+        // The report is made whole, then written: its size is bounded by the years.
+        std::ostringstream text;
         print_comparison(c, o.format == "csv" ? CompareFormat::Csv : CompareFormat::Text, o.list,
-                         std::cout);
-        std::cout.flush();
+                         text);
+        StandardOutput out;
+        out.put(text.str());
+        out.flush();
     });
 }
 

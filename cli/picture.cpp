@@ -7,15 +7,19 @@
 // wanted prompt. So the picture and the window can never disagree.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/zone.h"
 #include "clock/clock.h"
 #include "runtime/host.h"
 #include "runtime/keyboard.h"
@@ -37,6 +41,11 @@ constexpr int kMostStops = 1000;
 // The text row of the choice and stop prompts, under the dial.
 constexpr int kPromptRow = 29;
 constexpr int kCellWidth = 8, kCellHeight = 16;
+// How often the command looks whether the program has reached its next prompt: as a test host
+// does for a run drawn step by step, and about as often as the program looks for keys when
+// nobody watches.
+constexpr std::chrono::microseconds kPersonPoll{2000};
+constexpr std::chrono::microseconds kQuickPause{100};
 
 struct PictureOptions {
     std::string at;
@@ -45,6 +54,8 @@ struct PictureOptions {
     bool backward = false;
     bool no_prompt = false;
     int scale = 1;
+    std::string tz;
+    bool tz_given = false;
 };
 
 // The program has no business showing a box on the way to a picture; one that appears (a
@@ -108,12 +119,13 @@ std::vector<Prompt> script_for(const EpochText& epoch, const PictureOptions& opt
 // Types the answers and waits at the prompt after them; an error message, or nothing when the
 // program sits there and `catcher` holds its page.
 std::optional<std::string> drive(HostedRun& run, RecordingBoxes& boxes,
-                                 const std::vector<Prompt>& script, const std::string& target) {
+                                 const std::vector<Prompt>& script, const std::string& target,
+                                 std::chrono::microseconds poll) {
     const auto seconds = std::to_string(kPromptDeadline.count());
     for (std::uint32_t n = 1; n <= script.size() + 1; ++n) {
         const std::string& name = n <= script.size() ? script[n - 1].name : target;
         const bool reached = run.wait_until([&] { return run.prompts_begun() >= n || run.ended(); },
-                                            kPromptDeadline);
+                                            kPromptDeadline, poll);
         if (run.prompts_begun() < n) {
             if (!reached) {
                 return "the clock program did not reach " + name + " within " + seconds + " s";
@@ -125,7 +137,7 @@ std::optional<std::string> drive(HostedRun& run, RecordingBoxes& boxes,
         // The key buffer holds 15 keys: a long answer waits for room as a typist would.
         for (char c : script[n - 1].answer + '\r') {
             if (!run.wait_until([&] { return run.keys_waiting() < 15 || run.ended(); },
-                                kPromptDeadline) ||
+                                kPromptDeadline, poll) ||
                 run.ended()) {
                 return "the clock program did not take the answer at " + name;
             }
@@ -146,26 +158,36 @@ void blank_prompt(ScreenImage& page) {
     }
 }
 
-void run_picture(const PictureOptions& options) {
-    const EpochText epoch = parse_epoch(options.at);
-    if (epoch.year_value == 0) {
-        // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
-        throw UsageError{"bad epoch '" + options.at +
-                         "': year 0 cannot be entered at the clock's dialog (0 keeps today's "
-                         "year); the clock shows years before and after it"};
-    }
+// The pauses of a run that nobody watches: the line input looks at the keyboard every 0.1 ms,
+// where a person's typing is looked for every 10 ms. The command types its answers as soon as a
+// prompt is there, so the short look costs little and a thousand stops do not add ten seconds.
+class QuickSleeper final : public Sleeper {
+  public:
+    void sleep_ms(int) override { std::this_thread::sleep_for(kQuickPause); }
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenImage> picture_page(const EpochText& epoch, int stop, bool backward,
+                                          bool every_step_drawn) {
+    PictureOptions options;
+    options.stop = stop;
+    options.backward = backward;
     const std::vector<Prompt> script = script_for(epoch, options);
     const std::string target = options.stop > 0
                                    ? "stop " + std::to_string(options.stop) + " of the animation"
                                    : "the choice prompt under the dial";
 
     RecordingBoxes boxes;
+    QuickSleeper quick;
     PageCatcher catcher(static_cast<std::uint32_t>(script.size() + 1));
     std::optional<std::string> error;
     {
-        HostedRun run(&boxes, nullptr, no_keyboard());
+        HostedRun run(&boxes, nullptr, no_keyboard(), every_step_drawn ? nullptr : &quick);
+        // Nothing but the page at the last prompt is looked at.
+        run.runtime().prompts.only_prompts_seen = !every_step_drawn;
         run.start(&run_clock, {"ulmclock"}, &catcher);
-        error = drive(run, boxes, script, target);
+        error = drive(run, boxes, script, target, every_step_drawn ? kPersonPoll : kQuickPause);
         if (!run.stop(kStopDeadline)) {
             // The program thread is stuck inside one statement and cannot be parked: ending the
             // process is the only way not to leave its threads running.
@@ -180,14 +202,53 @@ void run_picture(const PictureOptions& options) {
     if (!catcher.page) {
         throw Failure{"the clock program was not at " + target + " when the picture was taken"};
     }
-    ScreenImage& page = *catcher.page;
-    if (page.cursor_row != kPromptRow || page.height < kPromptRow * kCellHeight) {
+    if (catcher.page->cursor_row != kPromptRow || catcher.page->height < kPromptRow * kCellHeight) {
         throw Failure{"the clock program was not at " + target + " when the picture was taken"};
     }
-    if (options.no_prompt) blank_prompt(page);
-    std::string write_error;
-    if (!write_page_png(page, options.out, options.scale, write_error)) {
-        throw Failure{write_error};
+    return std::move(catcher.page);
+}
+
+namespace {
+
+void run_picture(const PictureOptions& options) {
+    // Every year the dialog takes: the pictures of far epochs are the clock's own.
+    const EpochText epoch =
+        read_epoch(options.at, options.tz_given ? Zone::named(options.tz) : Zone{}, kDialogYears);
+    if (epoch.year_value == 0) {
+        // The dialog reads a typed 0 as "keep today's year": the window cannot show year 0.
+        throw UsageError{"bad epoch " + quoted_text(options.at) +
+                         ": year 0 cannot be entered at the clock's dialog (0 keeps today's "
+                         "year); the clock shows years before and after it"};
+    }
+    // The target is checked before the clock runs: a path that cannot be written costs nothing.
+    PictureTarget target_file(options.out);
+    // The epoch as the dialog makes it, to tell at once what the run would meet there.
+    ClockState state;
+    state.day_count = epoch_day_count(epoch);
+    if (options.stop > 0) {
+        // Far enough out a half-hour step is lost in the day count's rounding: the animation
+        // would step for ever without moving.
+        const float step_hours = options.backward ? -0.5f : 0.5f;
+        if (state.day_count + static_cast<double>(step_hours / 24.0f) == state.day_count) {
+            throw Failure{"no animation step is possible at " + quoted_text(options.at) +
+                          ": a half-hour step no longer changes the clock's day count there"};
+        }
+    }
+    compute_hands(state);
+    // The program draws such a dial all the same, without the hands it cannot place.
+    const bool no_hands = std::isnan(state.sun_angle) || std::isnan(state.moon_angle) ||
+                          std::isnan(state.draconic_angle);
+    const std::unique_ptr<ScreenImage> page =
+        picture_page(epoch, options.stop, options.backward, false);
+    if (options.no_prompt) blank_prompt(*page);
+    std::vector<std::uint8_t> bytes;
+    std::string encode_error;
+    if (!encode_page_png(*page, options.scale, bytes, encode_error)) throw Failure{encode_error};
+    target_file.write(bytes);
+    if (no_hands) {
+        std::cerr << "ulmclock-cli: the clock cannot compute its hands at "
+                  << quoted_text(options.at)
+                  << "; the picture shows the dial as the program draws it, without them\n";
     }
 }
 
@@ -197,9 +258,19 @@ void register_picture(CLI::App& app) {
     auto options = std::make_shared<PictureOptions>();
     CLI::App* command = app.add_subcommand(
         "picture", "Write the clock's page for an epoch as a PNG picture (640 x 480, 16 colours)");
-    command->add_option("--at", options->at, "The epoch, 'Y-M-D HH:MM' in Greenwich time")
+    CLI::Option* at =
+        command
+            ->add_option("--at", options->at,
+                         "The epoch, 'Y-M-D HH:MM' in Greenwich time (or --tz); 'now', 'today' "
+                         "(13:00); the year any whole number the clock's dialog takes (below "
+                         "3.4e38 in size, not 0)")
+            ->required();
+    CLI::Option* tz = add_zone_option(*command, options->tz);
+    command
+        ->add_option("--out", options->out,
+                     "The PNG file to write; - for standard output. A symbolic link is "
+                     "followed, a device or FIFO written in place")
         ->required();
-    command->add_option("--out", options->out, "The PNG file to write")->required();
     CLI::Option* stop =
         command
             ->add_option("--stop", options->stop,
@@ -210,7 +281,12 @@ void register_picture(CLI::App& app) {
                       "Leave the prompt off: row 29 blank where its text stood");
     command->add_option("--scale", options->scale, "Each pixel as a K x K block (1 to 16)")
         ->check(CLI::Range(1, 16));
-    command->callback([options] { run_picture(*options); });
+    command->callback([options, at, tz] {
+        refuse_empty(at, options->at);
+        refuse_empty(tz, options->tz);
+        options->tz_given = tz->count() > 0;
+        run_picture(*options);
+    });
 }
 
 }  // namespace ulm::cli

@@ -40,33 +40,59 @@ void dial_date_and_time(ClockState& state) {
         break;
     }
 
+    // Unwatched, a step's picture counts only at a stop, where the prompt shows it. The steps in
+    // between are taken without their picture (and without the date and time only the picture
+    // shows), all but the one before each stop: every stop is then drawn over its
+    // predecessor's picture, as when every step is drawn. `ahead` is the next step taken in
+    // advance, to see whether it or the one after it stops.
+    const bool unwatched = rt.prompts.only_prompts_seen;
+    ClockState ahead = state;
+    if (unwatched) step_clock(ahead);
     for (;;) {
-        clear_screen(rt, 0, 0, 0);
-        end_of_statement(rt, __LINE__);
-        step_clock(state);
-        end_of_statement(rt, __LINE__);
-        dial_date_and_time(state);
-        end_of_statement(rt, __LINE__);
-        draw_clock(rt, state);
-        end_of_statement(rt, __LINE__);
-        // The status lines follow the last hour label: row 5, column 1.
-        const EclipseKind kind = report_eclipses(rt, state);
-        end_of_statement(rt, __LINE__);
-
-        if (kind != EclipseKind::NoEclipse) {
-            locate_at(rt, 29, 2);
-            end_of_statement(rt, __LINE__);
-            RtString answer;
-            prompt(rt, answer, "S = STOP, ENTER = weiter");
-            end_of_statement(rt, __LINE__);
-            if (str_length(rt, answer) != 0) end_program(rt);
-            end_of_statement(rt, __LINE__);
-            continue;
+        bool drawn = true;
+        if (unwatched) {
+            ClockState after = ahead;
+            step_clock(after);
+            drawn = classify_eclipse(ahead) != EclipseKind::NoEclipse ||
+                    classify_eclipse(after) != EclipseKind::NoEclipse;
+            if (!drawn) state = ahead;  // the step, as step_clock takes it
+            ahead = after;
         }
+        if (drawn) {
+            clear_screen(rt, 0, 0, 0);
+            end_of_statement(rt, __LINE__);
+            step_clock(state);
+            end_of_statement(rt, __LINE__);
+            dial_date_and_time(state);
+            end_of_statement(rt, __LINE__);
+            draw_clock(rt, state);
+            end_of_statement(rt, __LINE__);
+            // The status lines follow the last hour label: row 5, column 1.
+            if (report_eclipses(rt, state) != EclipseKind::NoEclipse) {
+                end_of_statement(rt, __LINE__);
+                locate_at(rt, 29, 2);
+                end_of_statement(rt, __LINE__);
+                RtString answer;
+                prompt(rt, answer, "S = STOP, ENTER = weiter");
+                end_of_statement(rt, __LINE__);
+                if (str_length(rt, answer) != 0) end_program(rt);
+                end_of_statement(rt, __LINE__);
+                continue;
+            }
+        }
+        end_of_statement(rt, __LINE__);
 
         // One look at the keyboard, without waiting: Enter pauses, other keys are dropped.
         if (read_key(rt) == str_char(rt, 13)) {
             end_of_statement(rt, __LINE__);
+            if (!drawn) {
+                // The pause shows the step it came at.
+                clear_screen(rt, 0, 0, 0);
+                dial_date_and_time(state);
+                draw_clock(rt, state);
+                report_eclipses(rt, state);
+                end_of_statement(rt, __LINE__);
+            }
             locate_at(rt, 29, 2);
             end_of_statement(rt, __LINE__);
             RtString answer;

@@ -144,34 +144,45 @@ std::vector<EclipseStop> eclipse_stops_plain(const CatalogueScan& scan) {
     return stops;
 }
 
+EclipseScanner::EclipseScanner(const CatalogueScan& scan)
+    : scan_(scan),
+      // The same quotient that step_clock adds.
+      step_(static_cast<double>(scan.step_hours / 24.0f)),
+      ended_(!valid_step(scan.step_hours)) {
+    state_.day_count = scan.start_day_count;
+    state_.step_hours = scan.step_hours;
+    compute_hands(state_);
+}
+
+std::optional<EclipseStop> EclipseScanner::next() {
+    const bool forward = scan_.step_hours > 0;
+    while (!ended_) {
+        const std::int64_t quiet = quiet_steps(state_, forward, std::fabs(step_));
+        if (quiet > 0) {
+            const double landing = advance_day_count(state_.day_count, quiet, step_);
+            // Nothing among the quiet steps stops, so an end among them ends the scan.
+            if (!within_scan(scan_, landing)) break;
+            state_.day_count = landing;
+            step_number_ += quiet;
+        }
+        step_clock(state_);
+        ++step_number_;
+        if (!within_scan(scan_, state_.day_count)) break;
+        const EclipseKind kind = classify_eclipse(state_);
+        if (kind != EclipseKind::NoEclipse)
+            return EclipseStop{step_number_, state_.day_count, kind};
+    }
+    ended_ = true;
+    return std::nullopt;
+}
+
 std::vector<EclipseStop> eclipse_stops(const CatalogueScan& scan) {
     std::vector<EclipseStop> stops;
-    if (!valid_step(scan.step_hours)) return stops;
-    const bool forward = scan.step_hours > 0;
-    // The same quotient that step_clock adds.
-    const double step = static_cast<double>(scan.step_hours / 24.0f);
-
-    ClockState state;
-    state.day_count = scan.start_day_count;
-    state.step_hours = scan.step_hours;
-    compute_hands(state);
-    std::int64_t step_number = 0;
-    for (;;) {
-        const std::int64_t quiet = quiet_steps(state, forward, std::fabs(step));
-        if (quiet > 0) {
-            const double landing = advance_day_count(state.day_count, quiet, step);
-            // Nothing among the quiet steps stops, so an end among them ends the scan.
-            if (!within_scan(scan, landing)) break;
-            state.day_count = landing;
-            step_number += quiet;
-        }
-        step_clock(state);
-        ++step_number;
-        if (!within_scan(scan, state.day_count)) break;
-        const EclipseKind kind = classify_eclipse(state);
-        if (kind == EclipseKind::NoEclipse) continue;
-        stops.push_back({step_number, state.day_count, kind});
-        if (enough_stops(scan, stops)) break;
+    EclipseScanner scanner(scan);
+    while (!enough_stops(scan, stops)) {
+        const std::optional<EclipseStop> stop = scanner.next();
+        if (!stop) break;
+        stops.push_back(*stop);
     }
     return stops;
 }
@@ -188,21 +199,36 @@ bool stronger_eclipse(EclipseKind a, EclipseKind b) {
            eclipse_family(a) == eclipse_family(b) && static_cast<int>(a) < static_cast<int>(b);
 }
 
+bool EclipseGrouper::joins(const EclipseStop& stop) const {
+    return open_ && open_->family == eclipse_family(stop.kind) &&
+           std::fabs(stop.day_count - open_->last.day_count) <= 1;
+}
+
+std::optional<EclipseEvent> EclipseGrouper::add(const EclipseStop& stop) {
+    if (joins(stop)) {
+        open_->last = stop;
+        ++open_->stop_count;
+        if (stronger_eclipse(stop.kind, open_->strongest)) open_->strongest = stop.kind;
+        return std::nullopt;
+    }
+    std::optional<EclipseEvent> closed = std::move(open_);
+    open_ = EclipseEvent{eclipse_family(stop.kind), stop.kind, 1, stop, stop};
+    return closed;
+}
+
+std::optional<EclipseEvent> EclipseGrouper::finish() {
+    std::optional<EclipseEvent> closed = std::move(open_);
+    open_.reset();
+    return closed;
+}
+
 std::vector<EclipseEvent> eclipse_events(const std::vector<EclipseStop>& stops) {
     std::vector<EclipseEvent> events;
+    EclipseGrouper grouper;
     for (const EclipseStop& stop : stops) {
-        const EclipseFamily family = eclipse_family(stop.kind);
-        if (!events.empty()) {
-            EclipseEvent& event = events.back();
-            if (event.family == family && std::fabs(stop.day_count - event.last.day_count) <= 1) {
-                event.last = stop;
-                ++event.stop_count;
-                if (stronger_eclipse(stop.kind, event.strongest)) event.strongest = stop.kind;
-                continue;
-            }
-        }
-        events.push_back({family, stop.kind, 1, stop, stop});
+        if (std::optional<EclipseEvent> done = grouper.add(stop)) events.push_back(*done);
     }
+    if (std::optional<EclipseEvent> last = grouper.finish()) events.push_back(*last);
     return events;
 }
 

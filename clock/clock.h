@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -195,8 +196,31 @@ struct CatalogueScan {
     std::int64_t max_stops = 0;  // ends after this many stops; 0: no limit
 };
 
-// The fast scan: jumps over the steps where the hands cannot show an eclipse and steps one by
-// one through the rest, replaying the animation's day counts exactly.
+// The fast scan, one stop at a time, for listings that write each stop as it is found: it
+// holds nothing but the clock state, so its memory does not grow with the stops. It jumps over
+// the steps where the hands cannot show an eclipse and steps one by one through the rest,
+// replaying the animation's day counts exactly. max_stops is the caller's business.
+//   EclipseScanner scanner(scan);
+//   while (const std::optional<EclipseStop> stop = scanner.next()) write(*stop);
+class EclipseScanner {
+  public:
+    explicit EclipseScanner(const CatalogueScan& scan);
+    // The next stop; nullopt once the scan has reached its end (and for ever after).
+    std::optional<EclipseStop> next();
+    // Moves the end of the scan (inclusive, as CatalogueScan::end_day_count); it never goes
+    // past kCatalogueDayLimit.
+    void end_at(double day_count) { scan_.end_day_count = day_count; }
+    double end_day_count() const { return scan_.end_day_count; }
+
+  private:
+    CatalogueScan scan_;
+    ClockState state_;
+    double step_ = 0;
+    std::int64_t step_number_ = 0;
+    bool ended_ = false;
+};
+
+// The fast scan, whole: every stop of EclipseScanner up to max_stops.
 std::vector<EclipseStop> eclipse_stops(const CatalogueScan& scan);
 // The reference: every step taken and tested, as the animation does. Same result, far slower.
 std::vector<EclipseStop> eclipse_stops_plain(const CatalogueScan& scan);
@@ -217,6 +241,25 @@ struct EclipseEvent {
     bool operator==(const EclipseEvent&) const = default;
 };
 std::vector<EclipseEvent> eclipse_events(const std::vector<EclipseStop>& stops);
+
+// The same grouping one stop at a time, holding only the eclipse still open:
+//   EclipseGrouper grouper;
+//   for each stop: if (auto done = grouper.add(stop)) write(*done);
+//   if (auto last = grouper.finish()) write(*last);
+class EclipseGrouper {
+  public:
+    // Adds the next stop of the scan; returns the eclipse it closes when it starts a new one.
+    std::optional<EclipseEvent> add(const EclipseStop& stop);
+    // The eclipse still open, taken out; nullopt when there is none.
+    std::optional<EclipseEvent> finish();
+    // The eclipse still open, nullptr when there is none.
+    const EclipseEvent* open() const { return open_ ? &*open_ : nullptr; }
+    // Whether `stop` would join the open eclipse rather than start a new one.
+    bool joins(const EclipseStop& stop) const;
+
+  private:
+    std::optional<EclipseEvent> open_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The program (clock/program.cpp, clock/dial.cpp, clock/animation.cpp)

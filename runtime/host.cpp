@@ -18,11 +18,12 @@ constexpr std::chrono::milliseconds kStopDeadline{60000};
 
 }  // namespace
 
-HostedRun::HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard)
+HostedRun::HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard, Sleeper* sleeper)
     : boxes_(boxes),
       clock_(clock),
       keyboard_(keyboard),
-      runtime_(std::make_unique<Runtime>(boxes, clock)) {}
+      sleeper_(sleeper),
+      runtime_(std::make_unique<Runtime>(boxes, clock, sleeper)) {}
 
 HostedRun::~HostedRun() {
     if (started_ && !joined_ && !stop(kStopDeadline)) {
@@ -43,7 +44,7 @@ void HostedRun::start(ProgramBody body, std::vector<std::string> args, PromptWat
             std::fprintf(stderr, "the runtime threads did not stop\n");
             std::abort();
         }
-        runtime_ = std::make_unique<Runtime>(boxes_, clock_);
+        runtime_ = std::make_unique<Runtime>(boxes_, clock_, sleeper_);
     }
     threads_ = start_hosted_runtime(*runtime_, static_cast<int>(args_.size()), argv_.data(), body,
                                     keyboard_, watcher);
@@ -74,12 +75,12 @@ void HostInput::close_window() {
 }
 
 bool HostedRun::wait_until(const std::function<bool()>& condition,
-                           std::chrono::milliseconds deadline) {
+                           std::chrono::milliseconds deadline, std::chrono::microseconds period) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         if (condition()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(period);
     }
 }
 

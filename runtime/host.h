@@ -77,8 +77,11 @@ class HostInput {
 
 class HostedRun : public HostInput {
   public:
-    // The services are the caller's and must outlive the run (nullptr: the system ones).
-    HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard);
+    // The services are the caller's and must outlive the run (nullptr: the system ones). A host
+    // that answers the prompts itself may give a sleeper with shorter pauses than the line
+    // input's 10 ms, which are made for a person's typing.
+    HostedRun(MessageBoxes* boxes, Clock* clock, KeyboardSource& keyboard,
+              Sleeper* sleeper = nullptr);
     ~HostedRun() override;
     HostedRun(const HostedRun&) = delete;
     HostedRun& operator=(const HostedRun&) = delete;
@@ -94,9 +97,10 @@ class HostedRun : public HostInput {
     void start(ProgramBody body, std::vector<std::string> args = {"ulmclock"},
                PromptWatcher* watcher = nullptr);
 
-    // Polls `condition` every 2 ms until it holds (true) or the deadline passes (false).
+    // Polls `condition` every `period` until it holds (true) or the deadline passes (false).
     static bool wait_until(const std::function<bool()>& condition,
-                           std::chrono::milliseconds deadline);
+                           std::chrono::milliseconds deadline,
+                           std::chrono::microseconds period = std::chrono::milliseconds(2));
     // Waits for the end of the run and joins its threads; the exit code, or nothing when the run
     // has not ended by the deadline.
     std::optional<int> wait_for_exit(std::chrono::milliseconds deadline);
@@ -117,6 +121,7 @@ class HostedRun : public HostInput {
     MessageBoxes* boxes_;
     Clock* clock_;
     KeyboardSource& keyboard_;
+    Sleeper* sleeper_;
     std::unique_ptr<Runtime> runtime_;
     HostedThreads threads_;
     std::vector<std::string> args_;

@@ -109,6 +109,10 @@ class PromptWatcher;
 struct PromptState {
     std::atomic<PromptWatcher*> watcher{nullptr};
     std::atomic<std::uint32_t> begun{0};
+    // Set before the program thread starts by a host that looks at nothing but the pages at the
+    // prompts (no window, no frames): the program may then leave out drawing that is cleared
+    // again before any prompt shows it. Read by the program thread.
+    bool only_prompts_seen = false;
 };
 
 struct KeyboardState {

@@ -309,6 +309,12 @@ double truncate_number(double x);
 // ---------------------------------------------------------------------------------------------
 // Pictures (screen/png.cpp)
 // ---------------------------------------------------------------------------------------------
+// Encodes a graphics page as an 8-bit indexed PNG with the page's palette (as many entries as its
+// colour mask addresses), each pixel enlarged to a scale x scale block (1 to 16), into `bytes`.
+// Nothing is printed: on failure returns false with the reason in `error`. Any thread that owns
+// the page, or a page no other thread writes.
+bool encode_page_png(const ScreenImage& page, int scale, std::vector<std::uint8_t>& bytes,
+                     std::string& error);
 // Writes a graphics page as an 8-bit indexed PNG with the page's palette (as many entries as its
 // colour mask addresses), each pixel enlarged to a scale x scale block (1 to 16). The file
 // appears complete or not at all (written under a temporary name beside `path`, then renamed).

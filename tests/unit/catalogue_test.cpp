@@ -146,5 +146,24 @@ TEST(CatalogueTest, StopsOfOneFamilyWithinADayMakeOneEclipse) {
     EXPECT_TRUE(eclipse_events({}).empty());
 }
 
+// The scanner that listings drive stop by stop: the same stops as the whole scan, an end moved
+// while it runs taken at once, and nothing more once it has ended.
+TEST(CatalogueTest, TheScannerYieldsTheScansStopsOneAtATime) {
+    const double start = day_count_of(2027, 1, 1, 13);
+    const CatalogueScan year = scan_of(start, 0.5f, 365.25);
+    const std::vector<EclipseStop> whole = eclipse_stops(year);
+    ASSERT_GE(whole.size(), 8u);
+
+    EclipseScanner scanner(year);
+    std::vector<EclipseStop> one_by_one;
+    while (const std::optional<EclipseStop> stop = scanner.next()) {
+        one_by_one.push_back(*stop);
+        // Half way through, the end moves to the fifth stop: the scan ends on it.
+        if (one_by_one.size() == 3) scanner.end_at(whole[4].day_count);
+    }
+    EXPECT_TRUE(one_by_one == std::vector<EclipseStop>(whole.begin(), whole.begin() + 5));
+    EXPECT_FALSE(scanner.next().has_value());
+}
+
 }  // namespace
 }  // namespace ulm

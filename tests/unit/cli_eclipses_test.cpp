@@ -31,10 +31,10 @@ TEST(CliEclipsesTest, EpochsBecomeTheDialogsDayCounts) {
         {"0-01-01 13:00", (1721059.0 + 13.0 / 24) - 2457101.40625},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(epoch_day_count(parse_epoch(c.epoch)), c.day_count) << c.epoch;
+        EXPECT_EQ(epoch_day_count(parse_epoch(c.epoch, kListYears)), c.day_count) << c.epoch;
     }
-    EXPECT_EQ(epoch_day_count(parse_epoch("2015-03-19 24:00")),
-              epoch_day_count(parse_epoch("2015-03-20 00:00")));
+    EXPECT_EQ(epoch_day_count(parse_epoch("2015-03-19 24:00", kListYears)),
+              epoch_day_count(parse_epoch("2015-03-20 00:00", kListYears)));
 }
 
 // From the reference instant the first step stops at once (the new moon is still within half a
@@ -46,52 +46,57 @@ TEST(CliEclipsesTest, TheThreeFormats) {
     const auto rows = testing::csv_rows(csv.out);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
-              "step,day_count,dial_date,dial_time,date,time,kind,line1,line2");
-    EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1, csv.out.find('\n', 64) - csv.out.find('\n')),
-              "1,0.02083333395421505,\"20. 3.2015\",\" 10:15\",2015-03-20,10:15,SolarPartial,"
-              "\" \xC3\xA9"
-              "clipse solaire\",\" partielle\"\n");
+              "step,day_count,jd_ut,dial_date,dial_time,date,time,kind,line1,line2");
+    const std::size_t second_line = csv.out.find('\n') + 1;
+    EXPECT_EQ(csv.out.substr(second_line, csv.out.find('\n', second_line) + 1 - second_line),
+              "1,0.02083333395421505,2457101.927083,\"20. 3.2015\",\" 10:15\",2015-03-20,10:15,"
+              "SolarPartial,\xC3\xA9"
+              "clipse solaire,partielle\n");
     for (std::size_t i = 2; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i][4], "2015-04-04") << i;
-        EXPECT_EQ(rows[i][7],
-                  " \xC3\xA9"
+        EXPECT_EQ(rows[i][5], "2015-04-04") << i;
+        // The status lines without the dial's leading blank.
+        EXPECT_EQ(rows[i][8],
+                  "\xC3\xA9"
                   "clipse lunaire")
             << i;
     }
 
     const testing::CliRun json = run_cli(from + " --format json");
     ASSERT_EQ(json.exit_code, 0) << json.err;
-    EXPECT_EQ(
-        json.out.substr(0, json.out.find('}') + 1),
-        "[\n {\"step\": 1, \"day_count\": 0.02083333395421505, \"dial_date\": \"20. 3.2015\", "
-        "\"dial_time\": \" 10:15\", \"date\": \"2015-03-20\", \"time\": \"10:15\", \"kind\": "
-        "\"SolarPartial\", \"line1\": \" \xC3\xA9"
-        "clipse solaire\", \"line2\": \" partielle\"}");
+    EXPECT_EQ(json.out.substr(0, json.out.find('}') + 1),
+              "[\n {\"step\": 1, \"day_count\": 0.02083333395421505, \"jd_ut\": 2457101.927083, "
+              "\"dial_date\": \"20. 3.2015\", \"dial_time\": \" 10:15\", \"date\": \"2015-03-20\", "
+              "\"time\": \"10:15\", \"kind\": \"SolarPartial\", \"line1\": \"\xC3\xA9"
+              "clipse solaire\", \"line2\": \"partielle\"}");
     EXPECT_EQ(json.out.substr(json.out.size() - 4), "}\n]\n");
 
     const testing::CliRun text = run_cli(from);
     ASSERT_EQ(text.exit_code, 0) << text.err;
-    EXPECT_EQ(text.out.substr(0, 4), "step");
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')).find("step"), 6u);
     // A header and one line per stop; the dial's texts keep their blanks.
     const auto first_line_end = text.out.find('\n');
     const std::string first_row = text.out.substr(
         first_line_end + 1, text.out.find('\n', first_line_end + 1) - first_line_end);
-    EXPECT_NE(first_row.find("20. 3.2015   10:15     2015-03-20  10:15  SolarPartial   \xC3\xA9"
-                             "clipse solaire"),
-              std::string::npos)
+    // Fixed columns, wide enough for every row of the years a list covers.
+    EXPECT_NE(
+        first_row.find("20. 3.2015     10:15     2015-03-20    10:15  SolarPartial    \xC3\xA9"
+                       "clipse solaire"),
+        std::string::npos)
         << text.out;
     EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 5);
 
     // One row per eclipse: the solar one of a single stop, then the lunar one.
-    const testing::CliRun events = run_cli(from + " --events --format csv");
+    // --count counts eclipses then: the two of these four stops.
+    const testing::CliRun events =
+        run_cli("eclipses --from '2015-03-20 09:45' --count 2 --events --format csv");
     ASSERT_EQ(events.exit_code, 0) << events.err;
     const auto event_rows = testing::csv_rows(events.out);
     ASSERT_EQ(event_rows.size(), 3u);
     EXPECT_EQ(event_rows[0][0], "family");
     EXPECT_EQ(event_rows[1][0] + " " + event_rows[1][1] + " " + event_rows[1][2],
               "solar SolarPartial 1");
-    EXPECT_EQ(event_rows[2][0] + " " + event_rows[2][2] + " " + event_rows[2][7],
-              "lunar 3 2015-04-04");
+    EXPECT_EQ(event_rows[2][0] + " " + event_rows[2][2] + " " + event_rows[2][8],
+              "lunar 4 2015-04-04");  // whole, though --count 4 stops cut it at three
 }
 
 TEST(CliEclipsesTest, WithoutFromStartsTodayAt13) {

@@ -439,7 +439,8 @@ TEST(CompareCommandTest, RefusesBadYearsAndFormats) {
         {{"compare", "--from", "-2000", "--to", "1900"}, true},
         {{"compare", "--from", "1900", "--to", "3001"}, true},
         {{"compare", "--from", "1900", "--to", "2000", "--format", "json"}, false},
-        {{"compare", "--from", "nineteen", "--to", "2000"}, false},
+        // The years are read as typed, by the command: a word is its usage error.
+        {{"compare", "--from", "nineteen", "--to", "2000"}, true},
         {{"compare", "--to", "2000"}, false},
     };
     for (const Case& c : cases) {

@@ -150,14 +150,15 @@ TEST_P(EclipsesAgainstAnimationCase, ListsTheStopsTheAnimationMakes) {
     bool midnight = false;
     for (int i = 0; i < c.count; ++i) {
         const std::vector<std::string>& row = rows[static_cast<std::size_t>(i) + 1];
-        ASSERT_EQ(row.size(), 9u);
-        EXPECT_EQ(row[2], screen[i].date) << "stop " << i + 1;
-        EXPECT_EQ(row[3], screen[i].time) << "stop " << i + 1;
-        const EclipseLines lines = eclipse_lines(kind_named(row[6]));
-        EXPECT_EQ(lines.first, screen[i].line1) << "stop " << i + 1 << " " << row[6];
-        EXPECT_EQ(lines.second, screen[i].line2) << "stop " << i + 1 << " " << row[6];
-        EXPECT_EQ(row[7], utf8_of_screen(screen[i].line1));
-        EXPECT_EQ(row[8], utf8_of_screen(screen[i].line2));
+        ASSERT_EQ(row.size(), 10u);
+        EXPECT_EQ(row[3], screen[i].date) << "stop " << i + 1;
+        EXPECT_EQ(row[4], screen[i].time) << "stop " << i + 1;
+        const EclipseLines lines = eclipse_lines(kind_named(row[7]));
+        EXPECT_EQ(lines.first, screen[i].line1) << "stop " << i + 1 << " " << row[7];
+        EXPECT_EQ(lines.second, screen[i].line2) << "stop " << i + 1 << " " << row[7];
+        // The status lines as the screen shows them, without the blank before them.
+        EXPECT_EQ(" " + row[8], utf8_of_screen(screen[i].line1));
+        EXPECT_EQ(" " + row[9], utf8_of_screen(screen[i].line2));
         midnight = midnight || screen[i].time == " 24: 0";
     }
     EXPECT_EQ(midnight, c.shows_midnight);
