@@ -1,5 +1,5 @@
-# bash completion for ulmclock-cli: its commands, their options, the values of --format, and PNG
-# file names after --out and --plot. Installed as .../bash-completion/completions/ulmclock-cli,
+# bash completion for ulmclock-cli: its commands, their options, the values of --format, the time
+# zones after --tz, and PNG file names after --out and --plot. Installed as .../bash-completion/completions/ulmclock-cli,
 # which bash-completion loads the first time the command is completed. Plain bash is enough:
 # `source` this file and `complete` is set up without bash-completion's helpers.
 
@@ -27,7 +27,7 @@ _ulmclock_cli() {
     # The value of the option before the cursor.
     local formats=''
     case $command in
-        eclipses) formats='text csv json' ;;
+        eclipses) formats='text csv json ics' ;;
         compare) formats='text csv' ;;
     esac
     case $prev in
@@ -41,6 +41,13 @@ _ulmclock_cli() {
             mapfile -t COMPREPLY < <(compgen -f -X '!*.[pP][nN][gG]' -- "$cur"; compgen -d -- "$cur")
             return 0
             ;;
+        --tz)
+            # local, UTC, and the zones of the system's time-zone database (names and aliases).
+            local zones
+            zones=$(awk '$1 == "Z" { print $2 } $1 == "L" { print $3 }' /usr/share/zoneinfo/tzdata.zi 2>/dev/null)
+            mapfile -t COMPREPLY < <(compgen -W "local UTC $zones" -- "$cur" | sort -u)
+            return 0
+            ;;
         --from | --to | --count | --at | --stop | --scale)
             # An epoch, a year or a number: nothing to offer.
             COMPREPLY=()
@@ -51,7 +58,7 @@ _ulmclock_cli() {
     local options
     case $command in
         '') options='eclipses picture compare --help --version -h' ;;
-        eclipses) options='--from --to --count --backward --format --events --help -h' ;;
+        eclipses) options='--from --to --count --backward --format --events --real --tz --help -h' ;;
         picture) options='--at --out --stop --backward --no-prompt --scale --help -h' ;;
         compare) options='--from --to --format --list --plot --help -h' ;;
     esac

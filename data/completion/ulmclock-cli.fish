@@ -1,5 +1,5 @@
-# fish completion for ulmclock-cli: its commands, their options, the values of --format, and PNG
-# file names after --out and --plot. Installed in fish's vendor_completions.d, loaded on first use.
+# fish completion for ulmclock-cli: its commands, their options, the values of --format, the time
+# zones after --tz, and PNG file names after --out and --plot. Installed in fish's vendor_completions.d, loaded on first use.
 
 set -l commands eclipses picture compare
 
@@ -13,14 +13,22 @@ complete -c ulmclock-cli -n "not __fish_seen_subcommand_from $commands" -a pictu
 complete -c ulmclock-cli -n "not __fish_seen_subcommand_from $commands" -a compare \
     -d "Compare the clock's eclipses with the real ones over whole years"
 
+# local, UTC, and the zones of the system's time-zone database (names and aliases).
+function __ulmclock_cli_zones
+    printf '%s\n' local UTC
+    awk '$1 == "Z" { print $2 } $1 == "L" { print $3 }' /usr/share/zoneinfo/tzdata.zi 2>/dev/null
+end
+
 # eclipses
 set -l c '__fish_seen_subcommand_from eclipses'
 complete -c ulmclock-cli -n $c -l from -x -d "Start epoch 'Y-M-D HH:MM', Greenwich time"
 complete -c ulmclock-cli -n "$c; and not __fish_contains_opt count" -l to -x -d 'List the stops up to this epoch'
 complete -c ulmclock-cli -n "$c; and not __fish_contains_opt to" -l count -x -d 'List this many stops'
 complete -c ulmclock-cli -n $c -l backward -d 'Step into the past'
-complete -c ulmclock-cli -n $c -l format -x -a 'text csv json' -d 'Output format'
-complete -c ulmclock-cli -n $c -l events -d 'One row per eclipse'
+complete -c ulmclock-cli -n $c -l format -x -a 'text csv json ics' -d 'Output format'
+complete -c ulmclock-cli -n "$c; and not __fish_contains_opt real" -l events -d 'One row per eclipse'
+complete -c ulmclock-cli -n "$c; and not __fish_contains_opt events" -l real -d "The real eclipses instead of the clock's"
+complete -c ulmclock-cli -n $c -l tz -x -a '(__ulmclock_cli_zones)' -d 'Time zone of the epochs and columns'
 
 # picture (PNG files first after --out, as after compare's --plot)
 set -l c '__fish_seen_subcommand_from picture'

@@ -65,10 +65,10 @@ ulmclock-cli |--help --version -h compare eclipses picture
 ulmclock-cli ec|eclipses
 ulmclock-cli --v|--version
 ulmclock-cli eclipses --f|--format --from
-ulmclock-cli eclipses --format |csv json text
+ulmclock-cli eclipses --format |csv ics json text
 ulmclock-cli eclipses --format c|csv
 ulmclock-cli eclipses --format = j|json
-ulmclock-cli eclipses --format =|csv json text
+ulmclock-cli eclipses --format =|csv ics json text
 ulmclock-cli compare --format |csv text
 ulmclock-cli eclipses --backward --b|
 ulmclock-cli eclipses --from |
@@ -78,6 +78,10 @@ ulmclock-cli picture --out |OLD.PNG dial.png pictures
 ulmclock-cli picture --out d|dial.png
 ulmclock-cli compare --from 1900 --to 2000 --plot p|pictures
 ulmclock-cli picture --scale |
+ulmclock-cli eclipses --tz Europe/Berl|Europe/Berlin
+ulmclock-cli eclipses --tz America/New_|America/New_York
+ulmclock-cli eclipses --tz lo|local
+ulmclock-cli eclipses --real --tz UT|UTC
 TABLE
 
 # fish: the same kind of lines through its own completer.
@@ -86,17 +90,23 @@ while IFS='|' read -r line expected; do
     [ "$got" = "$expected" ] || fail "fish '$line': offers '$got', expected '$expected'"
 done <<'TABLE'
 ulmclock-cli |compare eclipses picture
-ulmclock-cli eclipses --format |csv json text
+ulmclock-cli eclipses --format |csv ics json text
 ulmclock-cli compare --format |csv text
 ulmclock-cli eclipses --from |
+ulmclock-cli eclipses --tz Europe/Berl|Europe/Berlin
+ulmclock-cli eclipses --tz lo|local
+ulmclock-cli eclipses --real --e|
 ulmclock-cli eclipses --to x --c|
 TABLE
 # zsh: lines typed, Tab pressed.
 zsh_table='ulmclock-cli |compare eclipses picture
 ulmclock-cli -|--help --version -h
 ulmclock-cli eclipses --f|--format --from
-ulmclock-cli eclipses --format |csv json text
+ulmclock-cli eclipses --format |csv ics json text
 ulmclock-cli compare --format=|csv text
+ulmclock-cli eclipses --tz UT|UTC
+ulmclock-cli eclipses --tz=UT|UTC
+ulmclock-cli eclipses --real --e|
 ulmclock-cli eclipses --to x --c|
 ulmclock-cli eclipses --from |
 ulmclock-cli picture --out |OLD.PNG dial.png pictures

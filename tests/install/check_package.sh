@@ -69,10 +69,10 @@ for doc in "$CLOCK/usr/share/doc/ulmclock" "$CLI/usr/share/doc/ulmclock-cli"; do
         fail "$doc/changelog.Debian.gz is not data/debian/changelog"
 done
 
-# The tool installs without the window system: its dependencies are the C and C++ runtimes and
-# libpng, nothing else. The clock recommends the tool.
+# The tool installs without the window system: its dependencies are the C and C++ runtimes,
+# libpng and the date library's time zones (which bring the system's tzdata), nothing else. The clock recommends the tool.
 deps=$(field "$cli" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | xargs)
-[ "$deps" = "libc6 libgcc-s1 libpng16-16 libstdc++6" ] || fail "ulmclock-cli depends on: $(field "$cli" Depends)"
+[ "$deps" = "libc6 libdate-tz3 libgcc-s1 libpng16-16 libstdc++6" ] || fail "ulmclock-cli depends on: $(field "$cli" Depends)"
 [ "$(field "$clock" Recommends)" = ulmclock-cli ] || fail "ulmclock recommends '$(field "$clock" Recommends)'"
 # Both name the homepage the metadata names.
 homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$SOURCE/data/$ID.metainfo.xml")
