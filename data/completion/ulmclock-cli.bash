@@ -48,8 +48,18 @@ _ulmclock_cli() {
             mapfile -t COMPREPLY < <(compgen -W "local UTC $zones" -- "$cur" | sort -u)
             return 0
             ;;
-        --from | --to | --count | --at | --stop | --scale)
-            # An epoch, a year or a number: nothing to offer.
+        --from | --to | --at)
+            # An epoch; the eclipses and picture commands also take these two words. (compare's
+            # --from and --to are years: nothing to offer.)
+            if [[ $command == compare ]]; then
+                COMPREPLY=()
+            else
+                mapfile -t COMPREPLY < <(compgen -W 'now today' -- "$cur")
+            fi
+            return 0
+            ;;
+        --count | --stop | --scale)
+            # A number: nothing to offer.
             COMPREPLY=()
             return 0
             ;;
@@ -59,7 +69,7 @@ _ulmclock_cli() {
     case $command in
         '') options='eclipses picture compare --help --version -h' ;;
         eclipses) options='--from --to --count --backward --format --events --real --tz --help -h' ;;
-        picture) options='--at --out --stop --backward --no-prompt --scale --help -h' ;;
+        picture) options='--at --tz --out --stop --backward --no-prompt --scale --help -h' ;;
         compare) options='--from --to --format --list --plot --help -h' ;;
     esac
     # Each option once: leave out those already on the line.

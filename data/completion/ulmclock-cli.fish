@@ -21,8 +21,8 @@ end
 
 # eclipses
 set -l c '__fish_seen_subcommand_from eclipses'
-complete -c ulmclock-cli -n $c -l from -x -d "Start epoch 'Y-M-D HH:MM', Greenwich time"
-complete -c ulmclock-cli -n "$c; and not __fish_contains_opt count" -l to -x -d 'List the stops up to this epoch'
+complete -c ulmclock-cli -n $c -l from -x -a 'now today' -d "Start epoch 'Y-M-D HH:MM', Greenwich time or --tz"
+complete -c ulmclock-cli -n "$c; and not __fish_contains_opt count" -l to -x -a 'now today' -d 'List the stops up to this epoch'
 complete -c ulmclock-cli -n "$c; and not __fish_contains_opt to" -l count -x -d 'List this many stops'
 complete -c ulmclock-cli -n $c -l backward -d 'Step into the past'
 complete -c ulmclock-cli -n $c -l format -x -a 'text csv json ics' -d 'Output format'
@@ -32,7 +32,8 @@ complete -c ulmclock-cli -n $c -l tz -x -a '(__ulmclock_cli_zones)' -d 'Time zon
 
 # picture (PNG files first after --out, as after compare's --plot)
 set -l c '__fish_seen_subcommand_from picture'
-complete -c ulmclock-cli -n $c -l at -x -d "The epoch 'Y-M-D HH:MM', Greenwich time"
+complete -c ulmclock-cli -n $c -l at -x -a 'now today' -d "The epoch 'Y-M-D HH:MM', Greenwich time or --tz"
+complete -c ulmclock-cli -n $c -l tz -x -a '(__ulmclock_cli_zones)' -d 'Time zone of the epoch'
 complete -c ulmclock-cli -n $c -l out -r -k -a '(__fish_complete_suffix .png)' -d 'The PNG file to write'
 complete -c ulmclock-cli -n $c -l stop -x -d 'The page at the N-th stop of the animation'
 complete -c ulmclock-cli -n $c -l backward -d 'Animate backwards in time'

@@ -71,7 +71,9 @@ ulmclock-cli eclipses --format = j|json
 ulmclock-cli eclipses --format =|csv ics json text
 ulmclock-cli compare --format |csv text
 ulmclock-cli eclipses --backward --b|
-ulmclock-cli eclipses --from |
+ulmclock-cli eclipses --from |now today
+ulmclock-cli picture --at t|today
+ulmclock-cli compare --from |
 ulmclock-cli eclipses --from 2027-02-01 --c|--count
 ulmclock-cli picture --at 2027-02-01 --s|--scale --stop
 ulmclock-cli picture --out |OLD.PNG dial.png pictures
@@ -82,6 +84,7 @@ ulmclock-cli eclipses --tz Europe/Berl|Europe/Berlin
 ulmclock-cli eclipses --tz America/New_|America/New_York
 ulmclock-cli eclipses --tz lo|local
 ulmclock-cli eclipses --real --tz UT|UTC
+ulmclock-cli picture --tz Europe/Berl|Europe/Berlin
 TABLE
 
 # fish: the same kind of lines through its own completer.
@@ -92,7 +95,8 @@ done <<'TABLE'
 ulmclock-cli |compare eclipses picture
 ulmclock-cli eclipses --format |csv ics json text
 ulmclock-cli compare --format |csv text
-ulmclock-cli eclipses --from |
+ulmclock-cli eclipses --from |now today
+ulmclock-cli compare --to |
 ulmclock-cli eclipses --tz Europe/Berl|Europe/Berlin
 ulmclock-cli eclipses --tz lo|local
 ulmclock-cli eclipses --real --e|
@@ -108,7 +112,8 @@ ulmclock-cli eclipses --tz UT|UTC
 ulmclock-cli eclipses --tz=UT|UTC
 ulmclock-cli eclipses --real --e|
 ulmclock-cli eclipses --to x --c|
-ulmclock-cli eclipses --from |
+ulmclock-cli eclipses --from |now today
+ulmclock-cli picture --at n|now
 ulmclock-cli picture --out |OLD.PNG dial.png pictures
 ulmclock-cli compare --plot p|pictures'
 mapfile -t lines < <(cut -d'|' -f1 <<<"$zsh_table")
