@@ -10,6 +10,7 @@ BUILD_HEADLESS := build-headless
 BUILD_FUZZ := build-fuzz
 BUILD_WEB := build-web
 WEB_PORT ?= 8080
+BUILD_DEB := build-deb
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := text_to_number number_format input_field draw
 PREFIX   ?= /usr/local
@@ -17,7 +18,7 @@ DESTDIR  ?=
 PACKAGES := g++ cmake ninja-build pkg-config ccache clang-format libglut-dev libglew-dev libglu1-mesa-dev \
             libx11-dev libcli11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb libgl1-mesa-dri \
             xdotool x11-utils xauth clang libclang-rt-14-dev desktop-file-utils appstream man-db groff-base \
-            dpkg-dev file libhowardhinnant-date-dev tzdata python3-icalendar
+            dpkg-dev file lintian bash-completion zsh fish libhowardhinnant-date-dev tzdata python3-icalendar
 # What the browser build and its tests need besides: Debian's emscripten and Chromium, Node.js for
 # the test driver (puppeteer-core and pngjs from npm, pinned by tests/web/package-lock.json) and
 # python3 for the local server. Installed by the web targets only (`make web`, the web stage).
@@ -174,7 +175,7 @@ check-format: deps
 	@echo "clang-format: $(words $(FORMAT_FILES)) files as .clang-format wants them"
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ) $(BUILD_WEB)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_MIN) $(BUILD_HEADLESS) $(BUILD_FUZZ) $(BUILD_WEB) $(BUILD_DEB)
 
 # The browser build: $(BUILD_WEB)/site holds the page, its script, the wasm and the worker script.
 # npm comes with Node.js from some sources and as Debian's own package otherwise.
@@ -202,19 +203,24 @@ test-web: web configure
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	bash tests/web/web_test.sh $(BUILD_WEB) $(BUILD)/ulmclock-cli $(BUILD)/tests/e2e/ulm_screen_text
 
-# Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs.
-# `make package` builds the Debian package build/ulmclock_VERSION_ARCH.deb with CPack.
+# Installation: `make install [PREFIX=/usr/local] [DESTDIR=...]` builds only what it installs and
+# records what it put in place (build/installed/); `make uninstall` with the same PREFIX and
+# DESTDIR removes exactly that, and the folders the install created once they are empty.
+# `make package` builds the Debian packages ulmclock and ulmclock-cli in build-deb/ (hardened,
+# stripped; tools/build_package.sh).
 # `make icons` draws data/icons again from the dial (the committed icons came from it).
-.PHONY: install package icons
+.PHONY: install uninstall package icons
 INSTALL_TARGETS := ulmclock ulmclock-cli ulm_man_pages
 
 install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) tools/install.sh install $(BUILD) $(PREFIX)
 
-package: configure
-	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
-	cd $(BUILD) && cpack -G DEB
+uninstall:
+	DESTDIR=$(DESTDIR) tools/install.sh uninstall $(BUILD) $(PREFIX)
+
+package: deps
+	JOBS=$(JOBS) tools/build_package.sh $(BUILD_DEB)
 
 icons: configure
 	cmake --build $(BUILD) -j $(JOBS) --target ulmclock-cli ulm_make_icons

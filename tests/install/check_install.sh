@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary DESTDIR and checks what a desktop would find there: the file
-# list, the desktop entry (desktop-file-validate), the AppStream metadata (appstreamcli), the man
-# pages (man and groff with warnings on), the icons' sizes, and that the names and versions the
-# files give each other agree.
+# Installs the build into a temporary DESTDIR as `make install` does and checks what a desktop
+# would find there: the file list, the desktop entry (desktop-file-validate), the AppStream
+# metadata (appstreamcli), the man pages (man and groff with warnings on), the icons' sizes, and
+# that the names and versions the files give each other agree. Then `make uninstall`: it leaves
+# nothing behind, and removes nothing it did not install.
 #
 #   check_install.sh BUILD_DIR APP_ID
 set -uo pipefail
@@ -13,15 +14,18 @@ SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 PREFIX=/usr/local
 DEST=$(mktemp -d /tmp/ulm-install.XXXXXX)
 FAILED=0
-trap 'if [ $FAILED = 0 ]; then rm -rf "$DEST"; else echo "kept $DEST"; fi' EXIT
 
 fail() {
     echo "FAIL (install): $*"
     FAILED=1
 }
 
-DESTDIR=$DEST cmake --install "$BUILD" --prefix "$PREFIX" >"$DEST.log" 2>&1 ||
-    { cat "$DEST.log"; rm -f "$DEST.log"; FAILED=1; echo "FAIL (install): cmake --install"; exit 1; }
+# The install's record in the build (build/installed/) goes with the temporary folder.
+trap 'rm -f "$BUILD"/installed/*"$(basename "$DEST")"*
+      if [ $FAILED = 0 ]; then rm -rf "$DEST"; else echo "kept $DEST"; fi' EXIT
+
+DESTDIR=$DEST "$SOURCE/tools/install.sh" install "$BUILD" "$PREFIX" >"$DEST.log" 2>&1 ||
+    { cat "$DEST.log"; rm -f "$DEST.log"; FAILED=1; echo "FAIL (install): tools/install.sh install"; exit 1; }
 rm -f "$DEST.log"
 ROOT=$DEST$PREFIX
 
@@ -43,6 +47,9 @@ share/icons/hicolor/128x128/apps/$ID.png
 share/icons/hicolor/256x256/apps/$ID.png
 share/man/man1/ulmclock.1.gz
 share/man/man1/ulmclock-cli.1.gz
+share/bash-completion/completions/ulmclock-cli
+share/zsh/site-functions/_ulmclock-cli
+share/fish/vendor_completions.d/ulmclock-cli.fish
 share/doc/ulmclock/README.md
 share/doc/ulmclock/LICENSE
 LIST
@@ -102,5 +109,37 @@ for png in "$ROOT"/share/icons/hicolor/*/apps/"$ID".png; do
         fail "$png: $(file -b "$png"), expected $size"
 done
 
+# Each shell finds the completion where it was installed: bash-completion's loader and fish
+# through XDG_DATA_DIRS (as a desktop session sets it), zsh's compinit through fpath.
+SHELL_HOME=$(mktemp -d /tmp/ulm-shell-home.XXXXXX)
+out=$(bash --norc --noprofile -c "source /usr/share/bash-completion/bash_completion
+    XDG_DATA_DIRS=$ROOT/share __load_completion ulmclock-cli && complete -p ulmclock-cli" 2>&1)
+[ "$out" = "complete -F _ulmclock_cli ulmclock-cli" ] || fail "bash-completion does not load it: $out"
+out=$(HOME=$SHELL_HOME zsh -fc "fpath=($ROOT/share/zsh/site-functions \$fpath)
+    autoload -Uz compinit && compinit -D -u && print -r -- \${_comps[ulmclock-cli]}" 2>&1)
+[ "$out" = _ulmclock-cli ] || fail "zsh's compinit does not find it: $out"
+out=$(cd "$SHELL_HOME" && HOME=$SHELL_HOME PATH=$ROOT/bin:$PATH XDG_DATA_DIRS=$ROOT/share \
+    fish -c 'complete -C"ulmclock-cli "' 2>&1 | cut -f1 | sort | paste -sd' ' -)
+[ "$out" = "compare eclipses picture" ] || fail "fish does not load it: $out"
+rm -rf "$SHELL_HOME"
+
+# Uninstalling leaves nothing: not a file, not a folder the install created.
+out=$(DESTDIR=$DEST "$SOURCE/tools/install.sh" uninstall "$BUILD" "$PREFIX" 2>&1) ||
+    fail "tools/install.sh uninstall: $out"
+left=$(cd "$DEST" && find . -mindepth 1)
+[ -z "$left" ] || fail "left after uninstalling: $left"
+
+# Into folders that hold files of others: those stay, with the folders that were there before.
+mkdir -p "$DEST$PREFIX/share/applications" "$DEST$PREFIX/share/man/man1"
+echo other >"$DEST$PREFIX/share/applications/other.desktop"
+before=$(cd "$DEST" && find . | sort)
+DESTDIR=$DEST "$SOURCE/tools/install.sh" install "$BUILD" "$PREFIX" >/dev/null 2>&1 || fail "second install"
+DESTDIR=$DEST "$SOURCE/tools/install.sh" uninstall "$BUILD" "$PREFIX" >/dev/null 2>&1 || fail "second uninstall"
+after=$(cd "$DEST" && find . | sort)
+[ "$after" = "$before" ] || fail "uninstalling beside other files: $(diff <(echo "$before") <(echo "$after"))"
+# And once uninstalled, a second uninstall has nothing to remove and says so.
+DESTDIR=$DEST "$SOURCE/tools/install.sh" uninstall "$BUILD" "$PREFIX" >/dev/null 2>&1 &&
+    fail "a second uninstall succeeded with nothing recorded"
+
 [ $FAILED = 0 ] || exit 1
-echo "PASS (install): $(echo "$installed" | wc -l) files under $PREFIX, version $version"
+echo "PASS (install): $(echo "$installed" | wc -l) files under $PREFIX, version $version; uninstalled, nothing left"
