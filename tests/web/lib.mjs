@@ -45,8 +45,10 @@ export class ClockPage {
     page.on("pageerror", (e) => this.consoleLines.push(`page error: ${e.message}`));
   }
 
-  static async open(browser, url, reader, work) {
+  // PROBE, when given, runs in the page before the page's own script.
+  static async open(browser, url, reader, work, probe = null) {
     const page = await browser.newPage();
+    if (probe) await page.evaluateOnNewDocument(probe);
     await page.setViewport({ width: 1000, height: 900 });
     const clock = new ClockPage(browser, page, reader, work);
     clock.cdp = await page.createCDPSession();
