@@ -8,6 +8,7 @@
 // display mode only after that lock is released: presentation takes locks of its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +96,34 @@ class KeyboardSource {
     virtual bool scroll_lock_on() = 0;
     // Which of Scroll Lock, the Shifts, Ctrls and Alts are physically held (KeyCodes).
     virtual bool key_held(std::uint32_t code) = 0;
+};
+
+// Which of Scroll Lock, the Shifts, Ctrls and Alts are held, as a window layer's key events say:
+// one bit per KeyCode from kScrollLockKey to kLeftAlt (consecutive codes). The thread that sees
+// the key events sets them; any thread may read them.
+class HeldKeys {
+  public:
+    bool held(std::uint32_t code) const {
+        const int bit = bit_of(code);
+        return bit >= 0 && (bits_.load(std::memory_order_acquire) & (1u << bit)) != 0;
+    }
+    // Codes other than those keys are ignored.
+    void set(std::uint32_t code, bool down) {
+        const int bit = bit_of(code);
+        if (bit < 0) return;
+        if (down) {
+            bits_.fetch_or(1u << bit, std::memory_order_acq_rel);
+        } else {
+            bits_.fetch_and(~(1u << bit), std::memory_order_acq_rel);
+        }
+    }
+
+  private:
+    static int bit_of(std::uint32_t code) {
+        if (code < keycode::kScrollLockKey || code > keycode::kLeftAlt) return -1;
+        return static_cast<int>(code - keycode::kScrollLockKey);
+    }
+    std::atomic<std::uint32_t> bits_{0};
 };
 
 void key_down(Runtime& rt, std::uint32_t code);

@@ -33,31 +33,12 @@ class WebKeyboard final : public KeyboardSource {
     bool caps_lock_on() override { return caps.load(std::memory_order_acquire); }
     bool num_lock_on() override { return num.load(std::memory_order_acquire); }
     bool scroll_lock_on() override { return scroll.load(std::memory_order_acquire); }
-    bool key_held(std::uint32_t code) override {
-        const int bit = held_bit(code);
-        return bit >= 0 && (held.load(std::memory_order_acquire) & (1u << bit)) != 0;
-    }
-    void set_held(std::uint32_t code, bool down) {
-        const int bit = held_bit(code);
-        if (bit < 0) return;
-        if (down) {
-            held.fetch_or(1u << bit, std::memory_order_acq_rel);
-        } else {
-            held.fetch_and(~(1u << bit), std::memory_order_acq_rel);
-        }
-    }
+    bool key_held(std::uint32_t code) override { return held.held(code); }
+    void set_held(std::uint32_t code, bool down) { held.set(code, down); }
     std::atomic<bool> caps{false}, num{false}, scroll{false};
 
   private:
-    // kScrollLockKey .. kLeftAlt are consecutive codes.
-    static int held_bit(std::uint32_t code) {
-        if (code == keycode::kScrollLockKey) return 0;
-        if (code >= keycode::kRightShift && code <= keycode::kLeftAlt) {
-            return static_cast<int>(code - keycode::kRightShift) + 1;
-        }
-        return -1;
-    }
-    std::atomic<std::uint32_t> held{0};
+    HeldKeys held;
 };
 
 // One box at a time: the asking thread posts it and waits in its worker; the main thread shows

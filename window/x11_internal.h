@@ -41,12 +41,12 @@ class X11KeyboardSource final : public KeyboardSource {
     bool caps_lock_on() override { return caps.load(std::memory_order_acquire); }
     bool num_lock_on() override { return num.load(std::memory_order_acquire); }
     bool scroll_lock_on() override { return scroll.load(std::memory_order_acquire); }
-    bool key_held(std::uint32_t code) override;
+    bool key_held(std::uint32_t code) override { return held.held(code); }
     // Window thread: a modifier or Scroll Lock key went down or up; other codes are ignored.
-    void set_held(std::uint32_t code, bool down);
+    void set_held(std::uint32_t code, bool down) { held.set(code, down); }
 
     std::atomic<bool> caps{false}, num{false}, scroll{false};
-    std::atomic<std::uint32_t> held{0};  // one bit per code from kScrollLockKey to kLeftAlt
+    HeldKeys held;
 };
 
 // freeglut's connection and window; window thread (the error handlers compare the connection

@@ -10,11 +10,6 @@ namespace ulm::x11 {
 
 namespace {
 
-int held_bit(std::uint32_t code) {
-    if (code < keycode::kScrollLockKey || code > keycode::kLeftAlt) return -1;
-    return static_cast<int>(code - keycode::kScrollLockKey);
-}
-
 int named_indicator(Display* d, const char* name, bool* on) {
     const Atom atom = XInternAtom(d, name, True);
     int index = -1;
@@ -27,21 +22,6 @@ int named_indicator(Display* d, const char* name, bool* on) {
 }
 
 }  // namespace
-
-bool X11KeyboardSource::key_held(std::uint32_t code) {
-    const int bit = held_bit(code);
-    return bit >= 0 && (held.load(std::memory_order_acquire) & (1u << bit)) != 0;
-}
-
-void X11KeyboardSource::set_held(std::uint32_t code, bool down) {
-    const int bit = held_bit(code);
-    if (bit < 0) return;
-    if (down) {
-        held.fetch_or(1u << bit, std::memory_order_acq_rel);
-    } else {
-        held.fetch_and(~(1u << bit), std::memory_order_acq_rel);
-    }
-}
 
 void refresh_lock_states() {
     X11State& x = x11_state();
