@@ -77,8 +77,12 @@ std::int64_t parse_year(const std::string& option, const std::string& text, std:
 std::int64_t epoch_minutes(const EpochText& epoch);
 // The same count for a calendar date and a time of day.
 std::int64_t calendar_minutes(std::int64_t year, int month, int day, int minute_of_day);
-// Days since 1 January of year 0 and back: the proleptic Gregorian calendar.
+// Days since 1 January of year 0 and back: the proleptic Gregorian calendar, exact for any year
+// (a day past the end of the month counts on into the next). The one calendar of the tool: the
+// dial's.
 std::int64_t days_from_civil(std::int64_t year, int month, int day);
+// 1 January 1970 in that count.
+inline constexpr std::int64_t kDayOfUnixEpoch = 719528;
 struct CivilDate {
     std::int64_t year;
     int month, day;

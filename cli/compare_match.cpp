@@ -5,39 +5,12 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/commands.h"
 #include "cli/compare.h"
 
 namespace ulm::cli {
 
 namespace {
-
-// Days from 1970-01-01 of a proleptic Gregorian date, and back (exact integer arithmetic for
-// any year, negative ones included: eras of 400 years).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-struct Civil {
-    std::int64_t year;
-    unsigned month, day;
-};
-
-Civil civil_from_days(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const unsigned d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    const unsigned m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
 
 // Julian Day of 1970-01-01 00:00 UT.
 constexpr double kJulianDayOfUnixEpoch = 2440587.5;
@@ -64,16 +37,17 @@ std::string date_text_of_julian_day(double jd) {
         minute_of_day += 1440;
         days -= 1;
     }
-    const Civil c = civil_from_days(days);
+    const CivilDate c = civil_from_days(days + kDayOfUnixEpoch);
     char text[48];
-    std::snprintf(text, sizeof text, "%lld-%02u-%02u %02lld:%02lld", static_cast<long long>(c.year),
+    std::snprintf(text, sizeof text, "%lld-%02d-%02d %02lld:%02lld", static_cast<long long>(c.year),
                   c.month, c.day, static_cast<long long>(minute_of_day / 60),
                   static_cast<long long>(minute_of_day % 60));
     return text;
 }
 
 double julian_day_of_new_year(std::int64_t year) {
-    return static_cast<double>(days_from_civil(year, 1, 1)) + kJulianDayOfUnixEpoch;
+    return static_cast<double>(days_from_civil(year, 1, 1) - kDayOfUnixEpoch) +
+           kJulianDayOfUnixEpoch;
 }
 
 const char* family_name(EclipseFamily family) {

@@ -60,13 +60,8 @@ const date::time_zone* locate(const std::string& name) {
 std::int64_t days_of_date(std::int64_t year, int month, int day) {
     // Months out of 1..12 carry into the year first, days past the month's end into the next.
     year += floor_div(month - 1, 12);
-    const auto m = static_cast<std::int64_t>(month - 1 - 12 * floor_div(month - 1, 12) + 1);
-    const std::int64_t y = year - (m <= 2);
-    const std::int64_t era = floor_div(y, 400);
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    const auto m = static_cast<int>(month - 1 - 12 * floor_div(month - 1, 12) + 1);
+    return days_from_civil(year, m, day) - kDayOfUnixEpoch;
 }
 
 Instant Instant::normalised() const {
@@ -76,16 +71,11 @@ Instant Instant::normalised() const {
 
 CivilTime civil_of(Instant instant) {
     const Instant n = instant.normalised();
-    const std::int64_t z = n.days + 719468;
-    const std::int64_t era = floor_div(z, 146097);
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
+    const CivilDate date = civil_from_days(n.days + kDayOfUnixEpoch);
     CivilTime c;
-    c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    c.year = yoe + era * 400 + (c.month <= 2);
+    c.year = date.year;
+    c.month = date.month;
+    c.day = date.day;
     c.hour = static_cast<int>(n.second / 3600);
     c.minute = static_cast<int>(n.second / 60 % 60);
     c.second = static_cast<int>(n.second % 60);
