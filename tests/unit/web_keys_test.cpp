@@ -63,13 +63,15 @@ TEST(WebKeys, DecodesKeysAsTheDesktopDelivers) {
 
 TEST(WebKeys, CodePage437CoversItsUpperHalfOnce) {
     // Every byte from 0x80 up is the image of exactly one character, and ASCII maps to itself.
-    int mapped = 0;
+    int images[256] = {};
     for (char32_t c = 0x20; c < 0x2600; ++c) {
         const std::uint8_t byte = cp437_byte(c);
-        if (byte >= 0x80) ++mapped;
-        if (c >= 0x20 && c < 0x7F) EXPECT_EQ(byte, c);
+        ++images[byte];
+        if (c >= 0x20 && c < 0x7F) {
+            EXPECT_EQ(byte, c);
+        }
     }
-    EXPECT_EQ(mapped, 128);
+    for (int byte = 0x80; byte < 0x100; ++byte) EXPECT_EQ(images[byte], 1) << byte;
     EXPECT_EQ(cp437_byte(U'\n'), 0);
     EXPECT_EQ(cp437_byte(0x7F), 0);
 }
