@@ -126,6 +126,24 @@ class HeldKeys {
     std::atomic<std::uint32_t> bits_{0};
 };
 
+// A window layer's keyboard source: the lock states and held keys as its event thread last saw
+// them (from its key events and the system's indicators), stored in atomics by that thread and
+// read by frame_thread through sync_lock_keys.
+class CachedKeyboardSource final : public KeyboardSource {
+  public:
+    bool caps_lock_on() override { return caps.load(std::memory_order_acquire); }
+    bool num_lock_on() override { return num.load(std::memory_order_acquire); }
+    bool scroll_lock_on() override { return scroll.load(std::memory_order_acquire); }
+    bool key_held(std::uint32_t code) override { return held_.held(code); }
+    // A modifier or Scroll Lock key went down or up; other codes are ignored.
+    void set_held(std::uint32_t code, bool down) { held_.set(code, down); }
+
+    std::atomic<bool> caps{false}, num{false}, scroll{false};
+
+  private:
+    HeldKeys held_;
+};
+
 void key_down(Runtime& rt, std::uint32_t code);
 void key_up(Runtime& rt, std::uint32_t code);
 void update_keyboard_flags(Runtime& rt);

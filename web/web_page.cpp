@@ -28,18 +28,7 @@ namespace {
 using web::DecodedKey;
 
 // The lock states and held modifiers, as the page last saw them.
-class WebKeyboard final : public KeyboardSource {
-  public:
-    bool caps_lock_on() override { return caps.load(std::memory_order_acquire); }
-    bool num_lock_on() override { return num.load(std::memory_order_acquire); }
-    bool scroll_lock_on() override { return scroll.load(std::memory_order_acquire); }
-    bool key_held(std::uint32_t code) override { return held.held(code); }
-    void set_held(std::uint32_t code, bool down) { held.set(code, down); }
-    std::atomic<bool> caps{false}, num{false}, scroll{false};
-
-  private:
-    HeldKeys held;
-};
+using WebKeyboard = CachedKeyboardSource;
 
 // One box at a time: the asking thread posts it and waits in its worker; the main thread shows
 // it at its next animation frame and stores the answer the dialog's button gives.

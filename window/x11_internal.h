@@ -34,20 +34,9 @@ namespace ulm::x11 {
 // An Xlib wire-to-event converter, which the hooks below wrap.
 using WireHook = Bool (*)(Display*, XEvent*, xEvent*);
 
-// The lock and modifier states of the X keyboard, cached in atomics by the window thread (from
-// the key events and the XKB indicators) and read by frame_thread through sync_lock_keys.
-class X11KeyboardSource final : public KeyboardSource {
-  public:
-    bool caps_lock_on() override { return caps.load(std::memory_order_acquire); }
-    bool num_lock_on() override { return num.load(std::memory_order_acquire); }
-    bool scroll_lock_on() override { return scroll.load(std::memory_order_acquire); }
-    bool key_held(std::uint32_t code) override { return held.held(code); }
-    // Window thread: a modifier or Scroll Lock key went down or up; other codes are ignored.
-    void set_held(std::uint32_t code, bool down) { held.set(code, down); }
-
-    std::atomic<bool> caps{false}, num{false}, scroll{false};
-    HeldKeys held;
-};
+// The lock and modifier states of the X keyboard, cached by the window thread from the key events
+// and the XKB indicators.
+using X11KeyboardSource = CachedKeyboardSource;
 
 // freeglut's connection and window; window thread (the error handlers compare the connection
 // only after ruling out a message box's).
