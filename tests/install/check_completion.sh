@@ -111,7 +111,7 @@ ulmclock-cli eclipses --format |csv ics json text
 ulmclock-cli compare --format=|csv text
 ulmclock-cli eclipses --tz UT|UTC
 ulmclock-cli eclipses --tz=UT|UTC
-ulmclock-cli compare --tz Europe/Berl|Europe/Berlin
+ulmclock-cli compare --tz UT|UTC
 ulmclock-cli eclipses --real --e|
 ulmclock-cli eclipses --to x --c|
 ulmclock-cli eclipses --from |now today
