@@ -113,8 +113,10 @@ out=$(desktop-file-validate "$CLOCK/usr/share/applications/$ID.desktop" 2>&1)
 out=$(appstreamcli validate --pedantic --no-net "$CLOCK/usr/share/metainfo/$ID.metainfo.xml" 2>&1) ||
     fail "appstreamcli validate: $out"
 echo "$out" | grep -E '^[EWIP]: ' | grep -v 'cid-contains-uppercase-letter' && fail "appstreamcli --pedantic: $out"
-# Its screenshots are the README's pictures.
-for picture in $(grep -o '](docs/[^)]*\.png)' "$SOURCE/README.md" | sed 's|^](docs/||; s|)$||' | grep -v compare); do
+# Its screenshots are the README's pictures of the desktop clock (not the comparison's plot, not
+# the browser's page).
+for picture in $(grep -o '](docs/[^)]*\.png)' "$SOURCE/README.md" | sed 's|^](docs/||; s|)$||' |
+    grep -v -e compare -e '^web-'); do
     grep -q "/docs/$picture</image>" "$CLOCK/usr/share/metainfo/$ID.metainfo.xml" ||
         fail "the metadata does not show the README's $picture"
 done
