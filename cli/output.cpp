@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 #include "cli/commands.h"
 
@@ -43,25 +45,37 @@ bool write_all(int fd, const char* data, std::size_t size) {
     throw Failure{std::string("cannot write to standard output: ") + std::strerror(error)};
 }
 
-// --- The temporary file of a picture and the signals that must not leave it behind ----------
+// --- The temporary files of pictures and the signals that must not leave them behind -------
 //
-// A signal handler can reach nothing but static storage, so the temporary file's name lives
-// here, in a fixed buffer, while it exists. The handler removes it (unlink is async-signal-safe),
-// then lets the signal do what it would have done: the action is back to the default on entry
-// (SA_RESETHAND), and the signal raised again is delivered once the handler returns.
+// A signal handler can reach nothing but static storage, so each temporary file's name lives
+// here, in a slot of fixed buffers, while it exists (several pictures may be written at once by
+// several threads of one process). The handler removes every armed one (unlink is
+// async-signal-safe), then lets the signal do what it would have done: the action is back to
+// the default on entry (SA_RESETHAND), and the signal raised again is delivered once the handler
+// returns.
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-std::array<char, 8192> g_temp_name{};
-volatile std::sig_atomic_t g_temp_armed = 0;
+struct TempSlot {
+    // Set (release) once `name` holds the file's name, cleared before the slot is reused.
+    std::atomic<bool> armed{false};
+    std::array<char, 8192> name{};
+};
+std::array<TempSlot, 8> g_temps;
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+// Guards claiming and releasing slots, g_armed_count and g_saved_actions.
+std::mutex g_temps_lock;
+int g_armed_count = 0;  // the handler is installed while this is above 0
 std::array<struct sigaction, kEndingSignals.size()> g_saved_actions{};
 
-extern "C" void remove_temp_and_reraise(int signal_number) {
+extern "C" void remove_temps_and_reraise(int signal_number) {
     const int saved_errno = errno;
-    if (g_temp_armed) ::unlink(g_temp_name.data());
+    for (TempSlot& slot : g_temps) {
+        if (slot.armed.load(std::memory_order_acquire)) ::unlink(slot.name.data());
+    }
     errno = saved_errno;
     ::raise(signal_number);
 }
 
-// The ending signals held back while the temporary file's name and its handler change together.
+// The ending signals held back on this thread while a slot and the handler change together.
 class BlockedSignals {
   public:
     BlockedSignals() {
@@ -80,32 +94,55 @@ class BlockedSignals {
 // descriptor, or -1 with errno set. Signals are blocked meanwhile: a signal either comes before
 // the file exists or finds its name armed.
 int create_armed_temp(std::string& pattern) {
-    if (pattern.size() >= g_temp_name.size()) {
+    if (pattern.size() >= TempSlot{}.name.size()) {
         errno = ENAMETOOLONG;
         return -1;
     }
     BlockedSignals blocked;
+    const std::lock_guard<std::mutex> lock(g_temps_lock);
+    TempSlot* free_slot = nullptr;
+    for (TempSlot& slot : g_temps) {
+        if (!slot.armed.load(std::memory_order_relaxed)) {
+            free_slot = &slot;
+            break;
+        }
+    }
+    if (!free_slot) {
+        errno = EMFILE;  // more pictures at once than slots
+        return -1;
+    }
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    std::memcpy(g_temp_name.data(), pattern.c_str(), pattern.size() + 1);
-    g_temp_armed = 1;
-    struct sigaction action {};
-    action.sa_handler = remove_temp_and_reraise;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        sigaction(kEndingSignals[i], &action, &g_saved_actions[i]);
+    std::memcpy(free_slot->name.data(), pattern.c_str(), pattern.size() + 1);
+    free_slot->armed.store(true, std::memory_order_release);
+    if (g_armed_count++ == 0) {
+        struct sigaction action {};
+        action.sa_handler = remove_temps_and_reraise;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            sigaction(kEndingSignals[i], &action, &g_saved_actions[i]);
+        }
     }
     return fd;
 }
 
-// Disarms the handler; removes the file first when it was not renamed into place.
-void disarm_temp(bool remove) {
+// Disarms the handler for the temporary file `name`; removes the file first when it was not
+// renamed into place.
+void disarm_temp(const std::string& name, bool remove) {
     BlockedSignals blocked;
-    if (remove) ::unlink(g_temp_name.data());
-    g_temp_armed = 0;
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        sigaction(kEndingSignals[i], &g_saved_actions[i], nullptr);
+    const std::lock_guard<std::mutex> lock(g_temps_lock);
+    if (remove) ::unlink(name.c_str());
+    for (TempSlot& slot : g_temps) {
+        if (slot.armed.load(std::memory_order_relaxed) && name == slot.name.data()) {
+            slot.armed.store(false, std::memory_order_release);
+            if (--g_armed_count == 0) {
+                for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+                    sigaction(kEndingSignals[i], &g_saved_actions[i], nullptr);
+                }
+            }
+            return;
+        }
     }
 }
 
@@ -226,7 +263,7 @@ PictureTarget::~PictureTarget() {
 void PictureTarget::discard_temp() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    disarm_temp(true);
+    disarm_temp(temp_, true);
     temp_.clear();
 }
 
@@ -247,7 +284,7 @@ void PictureTarget::write(const std::vector<std::uint8_t>& bytes) {
     if (closed != 0) fail(errno);
     if (kind_ == Kind::Replace) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
-        disarm_temp(false);
+        disarm_temp(temp_, false);
         temp_.clear();
     }
 }
