@@ -235,8 +235,9 @@ TEST(CompareMatchTest, Percentiles) {
     EXPECT_FALSE(percentile({}, 50));
 }
 
-TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
-    YearsComparison c;
+// A found solar eclipse of another kind, a missed lunar one and a lunar false alarm, in 2015.
+// Filled in place: the comparison points into the object's own reals.
+void fill_three_rows_of_2015(YearsComparison& c) {
     c.first_year = 2015;
     c.last_year = 2015;
     c.reals = {real_at(EclipseFamily::Solar, RealKind::Total, 0),
@@ -244,6 +245,11 @@ TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
     c.events = {event_at(EclipseKind::SolarPartial, -0.25, 0.25, 3),
                 event_at(EclipseKind::LunarTotal, 40, 40, 1)};
     c.comparison = compare_eclipses(c.reals, c.events);
+}
+
+TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
+    YearsComparison c;
+    fill_three_rows_of_2015(c);
     std::ostringstream out;
     print_comparison(c, CompareFormat::Csv, false, out, Zone{});
     EXPECT_EQ(out.str(),
@@ -292,13 +298,7 @@ TEST(CompareOutputTest, CsvSummaryFillsFalseAlarmsOnlyForWholeFamilies) {
 // Days stay UT.
 TEST(CompareOutputTest, ListDatesInAZone) {
     YearsComparison c;
-    c.first_year = 2015;
-    c.last_year = 2015;
-    c.reals = {real_at(EclipseFamily::Solar, RealKind::Total, 0),
-               real_at(EclipseFamily::Lunar, RealKind::Total, 14)};
-    c.events = {event_at(EclipseKind::SolarPartial, -0.25, 0.25, 3),
-                event_at(EclipseKind::LunarTotal, 40, 40, 1)};
-    c.comparison = compare_eclipses(c.reals, c.events);
+    fill_three_rows_of_2015(c);
 
     std::ostringstream berlin;
     print_comparison(c, CompareFormat::Csv, true, berlin, Zone::named("Europe/Berlin"));
