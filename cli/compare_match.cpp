@@ -7,13 +7,11 @@
 
 #include "cli/commands.h"
 #include "cli/compare.h"
+#include "cli/zone.h"
 
 namespace ulm::cli {
 
 namespace {
-
-// Julian Day of 1970-01-01 00:00 UT.
-constexpr double kJulianDayOfUnixEpoch = 2440587.5;
 
 [[noreturn]] void bad_row(std::size_t line, const std::string& why) {
     throw std::runtime_error("real eclipses, line " + std::to_string(line) + ": " + why);
@@ -26,28 +24,17 @@ double hours(double days) {
 }  // namespace
 
 std::string date_text_of_julian_day(double jd) {
-    // Round to the minute first, so that 23:59:40 becomes 00:00 of the next day.
-    // floor(x + 0.5), the same rounding as the table's generator, so that both give the same
-    // minute for every row.
-    const auto minutes =
-        static_cast<std::int64_t>(std::floor((jd - kJulianDayOfUnixEpoch) * 1440.0 + 0.5));
-    std::int64_t days = minutes / 1440;
-    std::int64_t minute_of_day = minutes % 1440;
-    if (minute_of_day < 0) {
-        minute_of_day += 1440;
-        days -= 1;
-    }
-    const CivilDate c = civil_from_days(days + kDayOfUnixEpoch);
+    // Rounded to the minute first (floor(x + 0.5), as the table's generator rounds, so that both
+    // give the same minute for every row): 23:59:40 becomes 00:00 of the next day.
+    const CivilTime c = civil_of(instant_of_julian_day_minute(jd));
     char text[48];
-    std::snprintf(text, sizeof text, "%lld-%02d-%02d %02lld:%02lld", static_cast<long long>(c.year),
-                  c.month, c.day, static_cast<long long>(minute_of_day / 60),
-                  static_cast<long long>(minute_of_day % 60));
+    std::snprintf(text, sizeof text, "%lld-%02d-%02d %02d:%02d", static_cast<long long>(c.year),
+                  c.month, c.day, c.hour, c.minute);
     return text;
 }
 
 double julian_day_of_new_year(std::int64_t year) {
-    return static_cast<double>(days_from_civil(year, 1, 1) - kDayOfUnixEpoch) +
-           kJulianDayOfUnixEpoch;
+    return static_cast<double>(days_of_date(year, 1, 1)) + kJulianDayOfUnixTime;
 }
 
 const char* family_name(EclipseFamily family) {
