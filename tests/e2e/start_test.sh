@@ -186,13 +186,19 @@ no-thread)
     # exit code 1 (no abort). RLIMIT_NPROC counts every thread of the user; it does not bind
     # root, so the program runs as nobody.
     start_xvfb
+    # The build may lie below a folder that only its owner may enter (a clone in a mktemp -d
+    # folder): the user runs a copy of the program from a folder everyone may enter.
+    user_dir=$(mktemp -d)
+    chmod 755 "$user_dir"
+    cp "$PROGRAM" "$user_dir/ulmclock"
     for limit in 1 2 3; do
-        as_user prlimit --nproc="$limit" "$PROGRAM" >/dev/null 2>"$WORK/program.log" &
+        as_user prlimit --nproc="$limit" "$user_dir/ulmclock" >/dev/null 2>"$WORK/program.log" &
         PROGRAM_PID=$!
         expect_exit 1
         [ "$(wc -l <"$WORK/program.log")" = 1 ] && grep -q 'cannot start a thread' "$WORK/program.log" ||
             fail "nproc $limit: standard error: $(cat "$WORK/program.log")"
     done
+    rm -rf "$user_dir"
     ;;
 out-of-memory)
     # Under address-space limits from where the GL driver cannot load to where the program runs,
