@@ -427,6 +427,17 @@ struct DriverCrashGuard {
     }
 };
 
+// Reads every pending OpenGL error; true when one of them was GL_OUT_OF_MEMORY.
+bool gl_out_of_memory() {
+    bool out_of_memory = false;
+    for (int i = 0; i < 16; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        out_of_memory = out_of_memory || error == GL_OUT_OF_MEMORY;
+    }
+    return out_of_memory;
+}
+
 int start_window(Runtime& rt, int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : nullptr;
     std::string failure;
@@ -454,6 +465,10 @@ int start_window(Runtime& rt, int argc, char** argv) {
     if (!x11::start_error().empty()) {
         return start_failed(program, unusable_display("X error: " + x11::start_error()));
     }
+    // With the address space nearly used up the driver makes the context but cannot allocate the
+    // window's colour and depth buffers: it says out of memory once, here, and every later draw
+    // goes nowhere, so the window would stay black for good with the program waiting behind it.
+    if (gl_out_of_memory()) fail_out_of_memory(rt);
     set_window_identity();
 
     const GLenum glew = glewInit();

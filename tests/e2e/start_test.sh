@@ -89,10 +89,29 @@ moved_or_stopped() { animation_moved || stopped; }
 # Lines on standard error that are not the GL driver's own (its loader says "libGL error:").
 own_lines() { grep -v '^libGL error:' "$WORK/program.log"; }
 
+# A box showed during the run: a top-level window other than the clock's mapped. A box that
+# came up just before a key of the drive took that key as its answer and is gone by now; the
+# watcher saw it map all the same.
+box_was_shown() { tail -n +2 "$WORK/windows.txt" | grep -qv '^Untitled$'; }
+
 # one_run LIMIT_MB: starts the program under the limit and drives it into the animation; prints
 # what happened: ran, box, line, start-line, or BAD: ... for an ending without a word, an abort,
 # a dump of X errors or a program that got stuck.
 one_run() {
+    rm -f "$WORK/windows.txt"
+    "$TOOL" watch-windows "$WORK/windows.txt" &
+    local watcher=$!
+    wait_until 10 grep -qs '^watching$' "$WORK/windows.txt" || {
+        echo "BAD: the window watcher did not start"
+        kill "$watcher"
+        return
+    }
+    one_watched_run "$1"
+    kill "$watcher" 2>/dev/null
+    wait "$watcher" 2>/dev/null
+}
+
+one_watched_run() {
     prlimit --as="$(($1 << 20))" "$PROGRAM" >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
     local outcome="" rc
@@ -126,6 +145,8 @@ one_run() {
             outcome="BAD: exit $rc, $(head -c 300 "$WORK/program.log" | tr '\n' '|')"
         elif [ "$outcome" = box ]; then
             [ "$rc" = 0 ] || outcome="BAD: box, then exit $rc"
+        elif [ "$rc" = 0 ] && [ "$(own_lines | wc -l)" = 0 ] && box_was_shown; then
+            outcome="box (answered by a key of the drive)"
         elif [ "$rc" = 0 ] && [ "$(own_lines | wc -l)" = 1 ] && own_lines | grep -q 'Out of memory'; then
             outcome=line
         elif [ "$rc" = 1 ] && [ "$(own_lines | wc -l)" = 1 ]; then
@@ -206,25 +227,19 @@ out-of-memory)
     # (out of memory, or the display that cannot be used), or runs into the animation.
     start_xvfb
     runs=${ULM_E2E_MEMORY_RUNS:-3}
+    # Near 300 MB the GL driver makes the window's context without its buffers: that start
+    # must end with the box, not leave a black window with the program waiting behind it.
     bad=0
-    stalled=0
-    for limit in ${ULM_E2E_MEMORY_LIMITS:-50 100 200 250 300 350 400 450 500 600}; do
+    for limit in ${ULM_E2E_MEMORY_LIMITS:-50 100 200 250 280 300 320 350 400 450 500 600}; do
         summary=""
         for run in $(seq 1 "$runs"); do
             outcome=$(one_run "$limit")
-            # A start that stalls before the animation near 300 MB and never ends is an open
-            # fault (seen 2 of 3 runs on a loaded machine, not yet found): reported, not failed,
-            # until it is mended; every other bad ending fails.
-            case $outcome in
-            "BAD: did not end (BAD: stuck before the animation)"*) stalled=$((stalled + 1)) ;;
-            BAD*) bad=$((bad + 1)) ;;
-            esac
+            case $outcome in BAD*) bad=$((bad + 1)) ;; esac
             echo "$limit MB, run $run: $outcome"
-            summary="$summary ${outcome%%:*}"
+            summary="$summary ${outcome%%[: ]*}"
         done
         echo "$limit MB:$summary"
     done
-    [ "$stalled" = 0 ] || echo "OPEN FAULT (out-of-memory): $stalled runs stalled before the animation"
     [ "$bad" = 0 ] || fail "$bad runs ended badly"
     ;;
 *)

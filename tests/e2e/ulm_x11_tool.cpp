@@ -22,6 +22,11 @@
 //   ulm_x11_tool key-echo WINDOW X Y W H TIMEOUT_MS KEY
 //                                        run "xdotool key KEY" and print the milliseconds until
 //                                        the given area of the window changes
+//   ulm_x11_tool watch-windows FILE      write to FILE a line for every top-level window that
+//                                        maps from now on: its name, "(unnamed)", or "(gone)"
+//                                        when it was destroyed before its name could be read;
+//                                        the first line, "watching", says that none can be
+//                                        missed any more. Runs until killed.
 //
 // WINDOW is a decimal or 0x-prefixed window id. Exit code 2 means a usage or X error.
 #include <X11/Xlib.h>
@@ -298,14 +303,37 @@ int key_echo(Display* d, Window w, int x, int y, int width, int height, int time
     return rc;
 }
 
+// A window that shows only for a moment (a message box answered by a key already on its way) is
+// still seen: the server queues its map event for us, and its name is read right then.
+int watch_windows(Display* d, const char* path) {
+    std::FILE* out = std::fopen(path, "w");
+    if (!out) return 2;
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, False);
+    std::fputs("watching\n", out);
+    std::fflush(out);
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type != MapNotify || ev.xmap.event != root) continue;
+        x_error = false;
+        char* name = nullptr;
+        const bool named = XFetchName(d, ev.xmap.window, &name) != 0 && name != nullptr;
+        std::fprintf(out, "%s\n", named ? name : x_error ? "(gone)" : "(unnamed)");
+        if (name) XFree(name);
+        if (std::fflush(out) != 0) return 2;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: %s close|geometry|compare|wait-match|pixel|grab|wait-change WINDOW ...\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s close|geometry|compare|wait-match|pixel|grab|wait-change WINDOW "
+                     "...|watch-windows FILE\n",
+                     argv[0]);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -320,6 +348,7 @@ int main(int argc, char** argv) {
         XCloseDisplay(d);
         return rc;
     }
+    if (command == "watch-windows") return watch_windows(d, argv[2]);
     const Window w = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
     int rc = 2;
     if (command == "close") {
