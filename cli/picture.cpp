@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -186,7 +187,11 @@ std::unique_ptr<ScreenImage> picture_page(const EpochText& epoch, int stop, bool
         HostedRun run(&boxes, nullptr, no_keyboard(), every_step_drawn ? nullptr : &quick);
         // Nothing but the page at the last prompt is looked at.
         run.runtime().prompts.only_prompts_seen = !every_step_drawn;
-        run.start(&run_clock, {"ulmclock"}, &catcher);
+        try {
+            run.start(&run_clock, {"ulmclock"}, &catcher);
+        } catch (const std::system_error& e) {
+            throw Failure{std::string("cannot start a thread: ") + e.what()};
+        }
         error = drive(run, boxes, script, target, every_step_drawn ? kPersonPoll : kQuickPause);
         if (!run.stop(kStopDeadline)) {
             // The program thread is stuck inside one statement and cannot be parked: ending the

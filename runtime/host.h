@@ -93,7 +93,8 @@ class HostedRun : public HostInput {
     const Runtime& runtime() const { return *runtime_; }
 
     // The start-up of the executable without the window, with `args` as the command line.
-    // `watcher` (may be null) is called at every prompt the program begins.
+    // `watcher` (may be null) is called at every prompt the program begins. A thread that cannot
+    // be started throws std::system_error; the run then counts as never started.
     void start(ProgramBody body, std::vector<std::string> args = {"ulmclock"},
                PromptWatcher* watcher = nullptr);
 

@@ -239,9 +239,24 @@ HostedThreads start_hosted_runtime(Runtime& rt, int argc, char** argv, ProgramBo
     rt.prompts.watcher.store(watcher, std::memory_order_release);
     HostedThreads threads;
     frame_thread_starting(rt.present);
-    threads.program = std::thread(program_thread_main, &rt, body);
-    threads.event_timer = std::thread(event_timer_thread_main, &rt);
-    threads.frame = std::thread(frame_thread_top, &rt);
+    try {
+        threads.program = std::thread(program_thread_main, &rt, body);
+        threads.event_timer = std::thread(event_timer_thread_main, &rt);
+        threads.frame = std::thread(frame_thread_top, &rt);
+    } catch (const std::system_error&) {
+        // Too many threads for the user, or no memory for a stack. The threads that did start
+        // leave at their next check (the program thread parks, and a hosted thread then ends),
+        // they are joined, and the run is undone before the caller hears of it.
+        Lifecycle& life = rt.life;
+        life.process_exiting.store(true, std::memory_order_release);
+        life.stop_program.store(1, std::memory_order_release);
+        life.pending_event.store(1, std::memory_order_release);
+        for (std::thread* t : {&threads.program, &threads.event_timer, &threads.frame}) {
+            if (t->joinable()) t->join();
+        }
+        end_process_changes();
+        throw;
+    }
     return threads;
 }
 

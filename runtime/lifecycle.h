@@ -81,6 +81,8 @@ void release_page_lock(Runtime& rt);
 struct HostedThreads {
     std::thread program, event_timer, frame;
 };
+// A thread that cannot be started throws its std::system_error once the threads that did start
+// are joined and the run's process changes are undone.
 HostedThreads start_hosted_runtime(Runtime& rt, int argc, char** argv, ProgramBody body,
                                    KeyboardSource& keyboard, PromptWatcher* watcher = nullptr);
 // Joins the three threads (after the run has ended); the last run to be joined puts back the
