@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -92,6 +93,49 @@ void on_freeglut_error(const char* format, va_list args) {
     }
     std::exit(1);
 }
+
+// The GL driver can crash when the address space is nearly exhausted (seen with llvmpipe under
+// an address-space limit): a fault, or glibc's abort on a heap the driver corrupted, inside the
+// creation of the window's context or inside its first drawing, which compiles its shaders.
+// That is a display that cannot be used, and the program says so in its one line instead of
+// ending without a word. Only a crash on the window thread while a guard stands counts; any
+// other gets the default action.
+struct DriverCrashGuard {
+    static inline char line[512] = "";
+    static inline std::size_t length = 0;
+    static inline pthread_t window_thread{};
+    static constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
+    struct sigaction previous[std::size(kSignals)]{};
+
+    DriverCrashGuard(const char* program, const char* what) {
+        const std::string text = start_failure_line(program, unusable_display(what));
+        length = std::min(text.size(), sizeof line);
+        std::memcpy(line, text.data(), length);
+        window_thread = pthread_self();
+        struct sigaction action {};
+        action.sa_handler = &on_crash;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &action, &previous[i]);
+        }
+    }
+    ~DriverCrashGuard() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &previous[i], nullptr);
+        }
+    }
+    DriverCrashGuard(const DriverCrashGuard&) = delete;
+    DriverCrashGuard& operator=(const DriverCrashGuard&) = delete;
+
+    static void on_crash(int) {
+        // SA_RESETHAND put back the default action: a fault elsewhere happens again, and an
+        // abort raises its signal again, ending the process as it would have.
+        if (!pthread_equal(pthread_self(), window_thread)) return;
+        if (write(STDERR_FILENO, line, length) < 0) _exit(1);
+        _exit(1);
+    }
+};
 
 void show_alert(Runtime& rt, const std::string& text) {
     rt.boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
@@ -361,6 +405,11 @@ void present_frame() {
         destination_rectangle(ww, wh, fw, fh, p.display_mode.load(std::memory_order_relaxed),
                               p.smooth_scaling.load(std::memory_order_relaxed));
 
+    std::optional<DriverCrashGuard> guard;
+    if (!w.frame_drawn) {
+        guard.emplace(program_path(), "the GL driver crashed drawing the first frame");
+    }
+
     // The window's own framebuffer, cleared to black.
     if (w.has_framebuffer_object) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     if (!w.projection_valid) set_up_projection(ww, wh);
@@ -378,6 +427,7 @@ void present_frame() {
 
     const bool suspended = (rt.life.suspended.load(std::memory_order_acquire) & 1) != 0;
     if (finish_presentation(p, suspended)) glutSwapBuffers();
+    w.frame_drawn = true;
     w.presenting = false;
 }
 
@@ -389,43 +439,6 @@ static int start_failed(const char* program, const std::string& failure) {
 }
 
 namespace {
-
-// The GL driver can crash while it creates the window's context with the address space nearly
-// exhausted (seen with llvmpipe under an address-space limit). That is a display that cannot be
-// used, and the start says so in its one line instead of ending without a word. Only a fault
-// on the window thread inside glutCreateWindow counts; any other gets the default action.
-struct DriverCrashGuard {
-    static inline char line[512] = "";
-    static inline std::size_t length = 0;
-    static inline pthread_t window_thread{};
-    struct sigaction previous_segv {
-    }, previous_bus{};
-
-    DriverCrashGuard(const char* program) {
-        const std::string text = start_failure_line(
-            program, unusable_display("the GL driver crashed creating its context"));
-        length = std::min(text.size(), sizeof line);
-        std::memcpy(line, text.data(), length);
-        window_thread = pthread_self();
-        struct sigaction action {};
-        action.sa_handler = &on_fault;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(SIGSEGV, &action, &previous_segv);
-        sigaction(SIGBUS, &action, &previous_bus);
-    }
-    ~DriverCrashGuard() {
-        sigaction(SIGSEGV, &previous_segv, nullptr);
-        sigaction(SIGBUS, &previous_bus, nullptr);
-    }
-    static void on_fault(int) {
-        // SA_RESETHAND put back the default action: a fault elsewhere happens again and ends the
-        // process as it would have.
-        if (!pthread_equal(pthread_self(), window_thread)) return;
-        if (write(STDERR_FILENO, line, length) < 0) _exit(1);
-        _exit(1);
-    }
-};
 
 // Reads every pending OpenGL error; true when one of them was GL_OUT_OF_MEMORY.
 bool gl_out_of_memory() {
@@ -459,7 +472,7 @@ int start_window(Runtime& rt, int argc, char** argv) {
                                          "' offers no double-buffered RGBA OpenGL visual");
     }
     {
-        DriverCrashGuard guard(program);
+        DriverCrashGuard guard(program, "the GL driver crashed creating its context");
         glutCreateWindow("Untitled");
     }
     if (!x11::start_error().empty()) {

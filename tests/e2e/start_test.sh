@@ -86,8 +86,10 @@ drive_to_animation() {
 animation_moved() { row_has 3 "2026" 2>/dev/null && ! row_has 3 "18. 3.2026" 2>/dev/null; }
 moved_or_stopped() { animation_moved || stopped; }
 
-# Lines on standard error that are not the GL driver's own (its loader says "libGL error:").
-own_lines() { grep -v '^libGL error:' "$WORK/program.log"; }
+# Lines on standard error that are not the GL driver's own: its loader says "libGL error:", and
+# glibc names the heap damage it finds when the driver frees memory it corrupted while it
+# creates its context ("double free or corruption (!prev)", seen at 380 MB).
+own_lines() { grep -Ev '^libGL error:|^(double free or corruption|free\(\): |malloc\(\): |corrupted )' "$WORK/program.log"; }
 
 # A box showed during the run: a top-level window other than the clock's mapped. A box that
 # came up just before a key of the drive took that key as its answer and is gone by now; the
@@ -228,9 +230,11 @@ out-of-memory)
     start_xvfb
     runs=${ULM_E2E_MEMORY_RUNS:-3}
     # Near 300 MB the GL driver makes the window's context without its buffers: that start
-    # must end with the box, not leave a black window with the program waiting behind it.
+    # must end with the box, not leave a black window with the program waiting behind it. Near
+    # 380 MB the driver corrupts its heap creating the context, near 420 MB it crashes in its
+    # first drawing: one line each, not an abort or a segmentation fault without a word.
     bad=0
-    for limit in ${ULM_E2E_MEMORY_LIMITS:-50 100 200 250 280 300 320 350 400 450 500 600}; do
+    for limit in ${ULM_E2E_MEMORY_LIMITS:-50 100 200 250 280 300 320 350 380 400 420 450 500 600}; do
         summary=""
         for run in $(seq 1 "$runs"); do
             outcome=$(one_run "$limit")
