@@ -137,6 +137,17 @@ struct DriverCrashGuard {
     }
 };
 
+// Reads every pending OpenGL error; true when one of them was GL_OUT_OF_MEMORY.
+bool gl_out_of_memory() {
+    bool out_of_memory = false;
+    for (int i = 0; i < 16; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        out_of_memory = out_of_memory || error == GL_OUT_OF_MEMORY;
+    }
+    return out_of_memory;
+}
+
 void show_alert(Runtime& rt, const std::string& text) {
     rt.boxes.load(std::memory_order_acquire)->show("Alert", text, BoxButtons::Ok, false);
 }
@@ -414,6 +425,10 @@ void present_frame() {
     if (w.has_framebuffer_object) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     if (!w.projection_valid) set_up_projection(ww, wh);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The driver allocates the window's buffers for a new size at the first drawing after it;
+    // when it cannot, nothing drawn from then on may show (seen at 320 MB after the first
+    // reshape): the same ending as the context that got no buffers at all.
+    if (gl_out_of_memory()) fail_out_of_memory(rt);
     // The page. Image layers above it would come next; nothing here creates any.
     if (is_new && w.page_texture != 0) {
         const GLuint old = w.page_texture;
@@ -439,17 +454,6 @@ static int start_failed(const char* program, const std::string& failure) {
 }
 
 namespace {
-
-// Reads every pending OpenGL error; true when one of them was GL_OUT_OF_MEMORY.
-bool gl_out_of_memory() {
-    bool out_of_memory = false;
-    for (int i = 0; i < 16; ++i) {
-        const GLenum error = glGetError();
-        if (error == GL_NO_ERROR) break;
-        out_of_memory = out_of_memory || error == GL_OUT_OF_MEMORY;
-    }
-    return out_of_memory;
-}
 
 int start_window(Runtime& rt, int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : nullptr;
