@@ -50,6 +50,17 @@ void mark_quiet(Runtime& rt) {
     }
 }
 
+// Every runtime thread leaves at its next check: the loops end once the process is exiting, and
+// with `stop_program` the program thread parks at its next statement, or within 10 ms in a line
+// input.
+void ask_runtime_threads_to_leave(Lifecycle& life, bool stop_program) {
+    life.process_exiting.store(true, std::memory_order_release);
+    if (stop_program) {
+        life.stop_program.store(1, std::memory_order_release);
+        life.pending_event.store(1, std::memory_order_release);
+    }
+}
+
 // A runtime thread with nothing left to do: in the host it ends, in the process it sleeps until
 // the process ends.
 [[noreturn]] void leave_runtime_thread(Runtime& rt) {
@@ -245,12 +256,9 @@ HostedThreads start_hosted_runtime(Runtime& rt, int argc, char** argv, ProgramBo
         threads.frame = std::thread(frame_thread_top, &rt);
     } catch (const std::system_error&) {
         // Too many threads for the user, or no memory for a stack. The threads that did start
-        // leave at their next check (the program thread parks, and a hosted thread then ends),
-        // they are joined, and the run is undone before the caller hears of it.
-        Lifecycle& life = rt.life;
-        life.process_exiting.store(true, std::memory_order_release);
-        life.stop_program.store(1, std::memory_order_release);
-        life.pending_event.store(1, std::memory_order_release);
+        // leave at their next check (a parked hosted program thread ends), they are joined, and
+        // the run is undone before the caller hears of it.
+        ask_runtime_threads_to_leave(rt.life, true);
         for (std::thread* t : {&threads.program, &threads.event_timer, &threads.frame}) {
             if (t->joinable()) t->join();
         }
@@ -363,12 +371,7 @@ void event_timer_thread(Runtime& rt) {
 void quiet_runtime_threads(Runtime& rt) {
     Lifecycle& life = rt.life;
     if (!life.threads_started.load(std::memory_order_acquire)) return;
-    life.process_exiting.store(true, std::memory_order_release);
-    if (this_runtime_thread != kProgramQuiet) {
-        // The program thread parks at its next statement, or within 10 ms in a line input.
-        life.stop_program.store(1, std::memory_order_release);
-        life.pending_event.store(1, std::memory_order_release);
-    }
+    ask_runtime_threads_to_leave(life, this_runtime_thread != kProgramQuiet);
     // A thread held up in a message box is not waited for longer than this.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while ((life.quiet_threads.load(std::memory_order_acquire) | this_runtime_thread) !=

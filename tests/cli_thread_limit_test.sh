@@ -33,7 +33,11 @@ else
 fi
 
 failed=0
-picture() { as_user prlimit --nproc="$1" "$WORK/ulmclock-cli" picture --at '2026-03-18 13:00' --out "$WORK/$2.png" 2>"$WORK/$2.err"; }
+# picture LIMIT NAME: the tool under the limit writes NAME.png, its standard error to NAME.err.
+picture() {
+    as_user prlimit --nproc="$1" "$WORK/ulmclock-cli" picture --at '2026-03-18 13:00' \
+        --out "$WORK/$2.png" 2>"$WORK/$2.err"
+}
 
 for limit in $limits; do
     picture "$limit" "limit$limit"

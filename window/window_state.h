@@ -54,7 +54,7 @@ struct WindowState final : WindowLayerState {
     std::int32_t texture_width = 0, texture_height = 0;
     bool texture_mipmapped = false;  // the gluBuild2DMipmaps fallback filters linearly
     bool presenting = false;         // inside present_frame: a nested call draws nothing
-    bool frame_drawn = false;        // the driver has drawn a frame and swapped once
+    bool frame_drawn = false;        // the driver has drawn its first frame
 
     // The X11 layer's part; its fields say their threads.
     std::unique_ptr<x11::X11State> x11;
